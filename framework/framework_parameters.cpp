@@ -1,0 +1,55 @@
+// The parameter stage of SetupFramework: the framework's controls after the effect's own, the
+// switches derived from them and from the effect source, and every display name.
+#include <string>
+
+#include "framework/fx_base.h"
+#include "sdk/params.h"
+
+namespace zelto {
+namespace {
+
+using ffglqs::ParamOption;
+using ffglqs::ParamRange;
+
+std::string DisplayNameOf(std::string name) {
+    for (char& c : name)
+        if (c == '_') c = ' ';
+    return name;
+}
+
+}  // namespace
+
+void FXBase::AddFrameworkParameters(std::string_view source, bool make3D, int scopeKind) {
+    // An effect with its own "Motion_Sens" owns its motion controls.
+    if (FindParam("Motion_Sens") == nullptr) {
+        motionReveal = true;
+        AddParam(ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0));
+        AddParam(ParamRange::Create("Motion", 1.0f, {0.f, 1.f}));
+        AddParam(ParamRange::Create("Motion_Sens", 0.6f, {0.f, 1.f}));
+        AddParam(ParamRange::Create("Motion_Decay", 0.92f, {0.f, 0.99f}));
+        motionAnalysis = true;
+    }
+    // An effect that reads the body velocity or mentions inertia handles inertia itself.
+    genericInertia = source.find("bodyVel") == std::string_view::npos &&
+                     source.find("inertia") == std::string_view::npos;
+    if (make3D) AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.f, 1.f}));
+    AddParam(ParamRange::Create("Debris", 0.35f, {0.f, 1.f}));
+    AddParam(ParamRange::Create("Collide", 1.0f, {0.f, 1.f}));
+    AddParam(ParamRange::Create("Ground", 1.0f, {0.f, 1.f}));
+    AddParam(ParamOption::Create("Material",
+                                 {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water",
+                                  "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"},
+                                 0));
+    AddParam(ParamRange::Create("Edge_Smooth", 0.8f, {0.f, 1.f}));
+    AddParam(ParamRange::Create("Inertia", 1.0f, {0.f, 2.f}));
+    AddParam(ParamOption::Create("Scope", {"Full Frame", "Person"}, scopeKind == 2 ? 0 : 1));
+    AddParam(ParamOption::Create("Mask_Source", {"Alpha (ZeltoAlpha)", "Luma Key"},
+                                 scopeKind == 1 ? 1 : 0));
+    AddParam(ParamRange::Create("Luma_Key", 0.12f, {0.f, 1.f}));
+    AddParam(ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
+
+    for (unsigned i = 0; i < GetNumParams(); ++i)
+        SetParamDisplayName(i, DisplayNameOf(ParamAt(i)->GetName()));
+}
+
+}  // namespace zelto

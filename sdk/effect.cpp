@@ -1,0 +1,63 @@
+#include "sdk/effect.h"
+
+#include "sdk/gl_scopes.h"
+#include "shaders_glsl.h"
+
+namespace ffglqs {
+
+Plugin::Plugin(bool supportTopLeftTextureOrientation)
+    : CFFGLPlugin(supportTopLeftTextureOrientation) {}
+
+std::string Plugin::BuildFragmentText(const std::string& body) const {
+    std::string text(zelto::glsl::kSdkEffectHeader, zelto::glsl::kSdkEffectHeaderSize);
+    for (const auto& param : Params()) {
+        text += "uniform float ";
+        text += param->GetName();
+        text += ";\n";
+    }
+    text += body;
+    return text;
+}
+
+ffgl::Value Plugin::InitGL(const ffgl::Viewport& viewport) {
+    const std::string vertex(zelto::glsl::kSdkEffectVertex, zelto::glsl::kSdkEffectVertexSize);
+    if (!shader_.Compile(vertex, BuildFragmentText(fragmentText_)) || !quad_.Create() ||
+        InitGLResources() != ffgl::kSuccess) {
+        DeInitGL();
+        return ffgl::kFailure;
+    }
+    return CFFGLPlugin::InitGL(viewport);
+}
+
+ffgl::Value Plugin::DeInitGL() {
+    shader_.Release();
+    quad_.Release();
+    ReleaseGLResources();
+    return ffgl::kSuccess;
+}
+
+ffgl::Value Plugin::ProcessOpenGL(const ffgl::ProcessFrame& frame) {
+    if (!IsConnected()) Connect();
+    clock_.Advance(HostTime());
+    ffglex::ScopedProgram program(shader_.Program());
+    SendDefaultUniforms(shader_);
+    SendParams(shader_);
+    Update();
+    return RenderFrame(frame);
+}
+
+void Plugin::SendDefaultUniforms(ffglex::Shader& shader) {
+    shader.SetFloat("time", clock_.Time());
+    shader.SetFloat("deltaTime", clock_.DeltaTime());
+    shader.SetInt("frame", static_cast<int>(clock_.Frame()));
+    shader.SetVec2("resolution", static_cast<float>(HostViewport().width),
+                   static_cast<float>(HostViewport().height));
+    shader.SetFloat("bpm", HostBpm());
+    shader.SetFloat("phase", HostBarPhase());
+}
+
+void Plugin::SendParams(ffglex::Shader& shader) {
+    for (const auto& param : Params()) shader.SetFloat(param->GetName().c_str(), param->GetValue());
+}
+
+}  // namespace ffglqs

@@ -1,0 +1,57 @@
+// The plugin base that effects build on: it holds the main program composed from the
+// parameter declarations and the effect's fragment text, the full-screen quad and the frame
+// clock, and turns the host's GL requests into InitGLResources, RenderFrame and
+// ReleaseGLResources.
+#pragma once
+
+#include <string>
+
+#include "sdk/frame_clock.h"
+#include "sdk/plugin.h"
+#include "sdk/screen_quad.h"
+#include "sdk/shader.h"
+
+namespace ffglqs {
+
+class Plugin : public CFFGLPlugin {
+public:
+    explicit Plugin(bool supportTopLeftTextureOrientation);
+    ~Plugin() override = default;
+
+    ffgl::Value InitGL(const ffgl::Viewport& viewport) override;
+    ffgl::Value DeInitGL() override;
+    ffgl::Value ProcessOpenGL(const ffgl::ProcessFrame& frame) override;
+
+    virtual ffgl::Value InitGLResources() { return ffgl::kSuccess; }
+    virtual void Update() {}
+    virtual ffgl::Value RenderFrame(const ffgl::ProcessFrame& frame) { return ffgl::kSuccess; }
+    virtual void ReleaseGLResources() {}
+
+    // The effect's fragment text, without the SDK header and parameter declarations.
+    const std::string& FragmentText() const { return fragmentText_; }
+    // SDK effect header, one "uniform float <name>;" line per parameter, then `body`.
+    std::string BuildFragmentText(const std::string& body) const;
+    const ffglex::FrameClock& Clock() const { return clock_; }
+
+protected:
+    void SetFragmentShader(std::string fragmentText) { fragmentText_ = std::move(fragmentText); }
+    // "time", "deltaTime", "frame", "resolution" (the host-declared viewport), "bpm", "phase".
+    void SendDefaultUniforms(ffglex::Shader& shader);
+    // Every parameter's value to the uniform of the same name.
+    void SendParams(ffglex::Shader& shader);
+
+    ffglex::Shader shader_;
+    ffglex::ScreenQuad quad_;
+
+private:
+    std::string fragmentText_;
+    ffglex::FrameClock clock_;
+};
+
+class Effect : public Plugin {
+public:
+    explicit Effect(bool supportTopLeftTextureOrientation)
+        : Plugin(supportTopLeftTextureOrientation) {}
+};
+
+}  // namespace ffglqs

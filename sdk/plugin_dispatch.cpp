@@ -1,0 +1,322 @@
+#include "sdk/plugin_dispatch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sdk/gl_loader.h"
+
+namespace ffglex {
+namespace {
+
+using ffgl::kFailure;
+using ffgl::kSuccess;
+using ffgl::Value;
+
+// Process-wide plugin state. The host makes every request from its render thread.
+struct DispatchState {
+    PluginDescription description{};
+    bool registered = false;
+    std::unique_ptr<CFFGLPlugin> prototype;
+    std::vector<CFFGLPlugin*> instances;
+    std::string displayText;  // backs the char* answer of the display-text request
+};
+
+DispatchState& State() {
+    static DispatchState state;
+    return state;
+}
+
+CFFGLPlugin* CreateThroughFactory() {
+    DispatchState& state = State();
+    if (!state.registered || state.description.factory == nullptr) return nullptr;
+    CFFGLPlugin* created = nullptr;
+    if (state.description.factory(&created) != kSuccess) {
+        delete created;
+        return nullptr;
+    }
+    return created;
+}
+
+CFFGLPlugin* Prototype() {
+    DispatchState& state = State();
+    if (!state.prototype) state.prototype.reset(CreateThroughFactory());
+    return state.prototype.get();
+}
+
+// The instance behind a handle, or null for a null or unknown handle.
+CFFGLPlugin* LiveInstance(void* handle) {
+    if (handle == nullptr) return nullptr;
+    auto& instances = State().instances;
+    auto it = std::find(instances.begin(), instances.end(), static_cast<CFFGLPlugin*>(handle));
+    return it != instances.end() ? *it : nullptr;
+}
+
+// The table a parameter query reads: the instance's when the request carries one.
+const CFFGLPluginManager* TableFor(void* handle) {
+    if (CFFGLPlugin* instance = LiveInstance(handle)) return instance;
+    return Prototype();
+}
+
+Value PointerValue(const void* pointer) { return ffgl::FromPointer(pointer); }
+
+Value CopyString(const ffgl::StringRequest* request, const std::string& text) {
+    if (request == nullptr || (request->buffer == nullptr && request->maxBytes > 0)) return kFailure;
+    const std::size_t count = std::min<std::size_t>(text.size(), request->maxBytes);
+    if (count > 0) std::memcpy(request->buffer, text.data(), count);
+    return kSuccess;
+}
+
+Value Capability(Value code) {
+    switch (code) {
+        case ffgl::kCapSetTime: return 1;
+        case ffgl::kCapMinimumInputFrames:
+        case ffgl::kCapMaximumInputFrames: {
+            const CFFGLPluginManager* table = Prototype();
+            if (table == nullptr) return 0;
+            return code == ffgl::kCapMinimumInputFrames ? table->GetMinInputs()
+                                                        : table->GetMaxInputs();
+        }
+        case ffgl::kCapTopLeftTextureOrientation: {
+            const CFFGLPlugin* prototype = Prototype();
+            return prototype != nullptr && prototype->SupportsTopLeftTextureOrientation() ? 1 : 0;
+        }
+        default: return 0;
+    }
+}
+
+Value Instantiate(const ffgl::Viewport* viewport) {
+    if (viewport == nullptr) return kFailure;
+    CFFGLPlugin* prototype = Prototype();
+    if (prototype == nullptr) return kFailure;
+    std::unique_ptr<CFFGLPlugin> instance(CreateThroughFactory());
+    if (!instance) return kFailure;
+    for (unsigned i = 0; i < prototype->GetNumParams(); ++i) {
+        const ffglqs::Param* param = prototype->ParamAt(i);
+        const bool text = param->GetType() == ffgl::kTypeText || param->GetType() == ffgl::kTypeFile;
+        const Value result = text ? instance->SetTextParameter(i, "")
+                                  : instance->SetFloatParameter(i, param->GetDefault());
+        if (result != kSuccess) return kFailure;
+    }
+    if (!EnsureGlLoaded()) return kFailure;
+    if (instance->InitGL(*viewport) != kSuccess) return kFailure;
+    State().instances.push_back(instance.get());
+    return PointerValue(instance.release());
+}
+
+Value Deinstantiate(CFFGLPlugin* instance) {
+    if (instance->IsConnected()) instance->Disconnect();
+    instance->DeInitGL();
+    auto& instances = State().instances;
+    instances.erase(std::remove(instances.begin(), instances.end(), instance), instances.end());
+    delete instance;
+    return kSuccess;
+}
+
+Value ParameterEvents(ffgl::ParameterEventsRecord* record, CFFGLPlugin* instance) {
+    if (record == nullptr) return kFailure;
+    instance->ParameterEventsHook();
+    record->count = 0;  // this plugin never raises parameter events
+    return kSuccess;
+}
+
+Value DispatchUnguarded(std::uint32_t code, Value input, void* handle) {
+    DispatchState& state = State();
+    const unsigned index = static_cast<unsigned>(input);
+
+    // Requests that need no instance.
+    switch (code) {
+        case ffgl::kGetInfo:
+            return state.registered ? PointerValue(&state.description.info) : 0;
+        case ffgl::kGetExtendedInfo:
+            return state.registered ? PointerValue(&state.description.extendedInfo) : 0;
+        case ffgl::kInitialise: return Prototype() != nullptr ? kSuccess : kFailure;
+        case ffgl::kDeinitialise:
+            state.prototype.reset();
+            return kSuccess;
+        case ffgl::kGetPluginCaps: return Capability(input);
+        case ffgl::kGetNumParameters: {
+            const CFFGLPluginManager* table = Prototype();
+            return table != nullptr ? table->GetNumParams() : kFailure;
+        }
+        case ffgl::kGetParameterName: {
+            const CFFGLPluginManager* table = Prototype();
+            const ffglqs::Param* param = table != nullptr ? table->ParamAt(index) : nullptr;
+            return param != nullptr ? PointerValue(param->GetName().c_str()) : 0;
+        }
+        case ffgl::kGetParameterDefault: {
+            const CFFGLPluginManager* table = Prototype();
+            const ffglqs::Param* param = table != nullptr ? table->ParamAt(index) : nullptr;
+            return param != nullptr ? ffgl::FromFloat(param->GetDefault()) : kFailure;
+        }
+        case ffgl::kGetParameterType: {
+            const CFFGLPluginManager* table = Prototype();
+            const ffglqs::Param* param = table != nullptr ? table->ParamAt(index) : nullptr;
+            return param != nullptr ? static_cast<Value>(param->GetType()) : kFailure;
+        }
+        case ffgl::kGetParameterUsage: {
+            const CFFGLPluginManager* table = Prototype();
+            return table != nullptr && table->ParamAt(index) != nullptr ? 0 : kFailure;
+        }
+        case ffgl::kGetParameterVisibility: {
+            const CFFGLPluginManager* table = TableFor(handle);
+            return table != nullptr && table->ParamAt(index) != nullptr ? 1 : kFailure;
+        }
+        case ffgl::kGetNumElements: {
+            const CFFGLPluginManager* table = TableFor(handle);
+            const ffglqs::Param* param = table != nullptr ? table->ParamAt(index) : nullptr;
+            return param != nullptr ? static_cast<Value>(param->Elements().size()) : kFailure;
+        }
+        case ffgl::kGetElementName:
+        case ffgl::kGetElementDefault: {
+            const auto* reference = ffgl::ToPointer<const ffgl::ElementReference>(input);
+            const CFFGLPluginManager* table = TableFor(handle);
+            if (reference == nullptr || table == nullptr) return code == ffgl::kGetElementName ? 0 : kFailure;
+            const ffglqs::Param* param = table->ParamAt(reference->parameterIndex);
+            if (param == nullptr || reference->elementIndex >= param->Elements().size())
+                return code == ffgl::kGetElementName ? 0 : kFailure;
+            const auto& element = param->Elements()[reference->elementIndex];
+            return code == ffgl::kGetElementName ? PointerValue(element.name.c_str())
+                                                 : ffgl::FromFloat(element.value);
+        }
+        case ffgl::kGetRange: {
+            auto* range = ffgl::ToPointer<ffgl::RangeRecord>(input);
+            const CFFGLPluginManager* table = Prototype();
+            const ffglqs::Param* param =
+                range != nullptr && table != nullptr ? table->ParamAt(range->index) : nullptr;
+            if (param == nullptr) return kFailure;
+            range->min = param->Min();
+            range->max = param->Max();
+            return kSuccess;
+        }
+        case ffgl::kGetNumFileExtensions: {
+            const CFFGLPluginManager* table = Prototype();
+            return table != nullptr && table->ParamAt(index) != nullptr ? 0 : kFailure;
+        }
+        case ffgl::kGetFileExtension: return 0;  // no file parameters: no extensions
+        case ffgl::kGetNumElementSeparators: {
+            const CFFGLPluginManager* table = Prototype();
+            return table != nullptr && table->ParamAt(index) != nullptr ? 0 : kFailure;
+        }
+        case ffgl::kGetElementSeparator: return kFailure;  // no option list has separators
+        case ffgl::kGetParameterGroup: {
+            const auto* request = ffgl::ToPointer<const ffgl::StringRequest>(input);
+            const CFFGLPluginManager* table = Prototype();
+            if (request == nullptr || table == nullptr || table->ParamAt(request->index) == nullptr)
+                return kFailure;
+            return CopyString(request, std::string());  // no groups
+        }
+        case ffgl::kGetPluginShortName: {
+            const CFFGLPlugin* prototype = Prototype();
+            return prototype != nullptr ? PointerValue(const_cast<CFFGLPlugin*>(prototype)->PrototypeQueryHook()) : 0;
+        }
+        case ffgl::kGetThumbnail: return kFailure;
+        case ffgl::kInstantiateGL: return Instantiate(ffgl::ToPointer<const ffgl::Viewport>(input));
+        default: break;
+    }
+
+    // Requests on an instance.
+    CFFGLPlugin* instance = LiveInstance(handle);
+    if (instance == nullptr) return kFailure;
+    switch (code) {
+        case ffgl::kDeinstantiateGL: return Deinstantiate(instance);
+        case ffgl::kProcessOpenGL: {
+            const auto* frame = ffgl::ToPointer<const ffgl::ProcessFrame>(input);
+            return frame != nullptr ? instance->ProcessOpenGL(*frame) : kFailure;
+        }
+        case ffgl::kSetParameter: {
+            const auto* record = ffgl::ToPointer<const ffgl::SetParameterRecord>(input);
+            const CFFGLPluginManager* table = Prototype();
+            if (record == nullptr || table == nullptr) return kFailure;
+            const ffglqs::Param* param = table->ParamAt(record->index);
+            if (param == nullptr) return kFailure;
+            if (param->GetType() == ffgl::kTypeText || param->GetType() == ffgl::kTypeFile)
+                return instance->SetTextParameter(record->index,
+                                                  ffgl::ToPointer<const char>(record->value));
+            return instance->SetFloatParameter(record->index, ffgl::ToFloat(record->value));
+        }
+        case ffgl::kGetParameter: {
+            const ffglqs::Param* param = instance->ParamAt(index);
+            if (param == nullptr) return kFailure;
+            if (param->GetType() == ffgl::kTypeText || param->GetType() == ffgl::kTypeFile)
+                return PointerValue(instance->GetTextParameter(index));
+            return ffgl::FromFloat(instance->GetFloatParameter(index));
+        }
+        case ffgl::kGetParameterDisplay: {
+            if (instance->ParamAt(index) == nullptr) return 0;
+            state.displayText = instance->GetParameterDisplay(index);
+            return PointerValue(state.displayText.c_str());
+        }
+        case ffgl::kGetParameterDisplayName: {
+            const auto* request = ffgl::ToPointer<const ffgl::StringRequest>(input);
+            const ffglqs::Param* param = request != nullptr ? instance->ParamAt(request->index) : nullptr;
+            return param != nullptr ? CopyString(request, param->GetDisplayName()) : kFailure;
+        }
+        case ffgl::kSetTime: {
+            const auto* seconds = ffgl::ToPointer<const double>(input);
+            return seconds != nullptr ? instance->SetTime(*seconds) : kFailure;
+        }
+        case ffgl::kSetBeatInfo: {
+            const auto* beat = ffgl::ToPointer<const ffgl::BeatInfo>(input);
+            return beat != nullptr ? instance->SetBeatInfo(beat->bpm, beat->barPhase) : kFailure;
+        }
+        case ffgl::kSetHostInfo: {
+            const auto* host = ffgl::ToPointer<const ffgl::HostInfo>(input);
+            return host != nullptr ? instance->SetHostInfo(host->name, host->version) : kFailure;
+        }
+        case ffgl::kSetSampleRate: return instance->SetSampleRate(index);
+        case ffgl::kConnect: return instance->Connect();
+        case ffgl::kDisconnect: return instance->Disconnect();
+        case ffgl::kResize: {
+            const auto* viewport = ffgl::ToPointer<const ffgl::Viewport>(input);
+            return viewport != nullptr ? instance->Resize(*viewport) : kFailure;
+        }
+        case ffgl::kGetInputStatus: return instance->GetInputStatus(index);
+        case ffgl::kGetParameterEvents:
+            return ParameterEvents(ffgl::ToPointer<ffgl::ParameterEventsRecord>(input), instance);
+        case ffgl::kSetElementValue: {
+            const auto* record = ffgl::ToPointer<const ffgl::SetElementValueRecord>(input);
+            ffglqs::Param* param = record != nullptr ? instance->ParamAt(record->parameterIndex) : nullptr;
+            if (param == nullptr) return kFailure;
+            return param->SetElementValue(record->elementIndex, ffgl::ToFloat(record->value))
+                       ? kSuccess
+                       : kFailure;
+        }
+        case ffgl::kEnablePluginCap:
+            // Only top-left orientation could be enabled, and this plugin does not offer it.
+            return kFailure;
+        default: return kFailure;
+    }
+}
+
+}  // namespace
+
+void RegisterPlugin(const PluginDescription& description) {
+    State().description = description;
+    State().registered = true;
+}
+
+Value Dispatch(std::uint32_t functionCode, Value input, void* instance) {
+    try {
+        return DispatchUnguarded(functionCode, input, instance);
+    } catch (...) {
+        // Nothing may unwind into the host. Requests answered with a pointer fail as null.
+        switch (functionCode) {
+            case ffgl::kGetInfo:
+            case ffgl::kGetExtendedInfo:
+            case ffgl::kGetParameterName:
+            case ffgl::kGetParameterDisplay:
+            case ffgl::kGetPluginShortName:
+            case ffgl::kGetElementName:
+            case ffgl::kGetFileExtension: return 0;
+            default: return kFailure;
+        }
+    }
+}
+
+const CFFGLPlugin* ParameterPrototype() { return State().prototype.get(); }
+std::size_t LiveInstanceCount() { return State().instances.size(); }
+
+}  // namespace ffglex

@@ -1,0 +1,31 @@
+// Decodes the host's function codes and forwards them to the registered plugin's prototype or
+// instances. The exported plugMain is a thin wrapper over Dispatch.
+#pragma once
+
+#include <cstdint>
+
+#include "sdk/ffgl_abi.h"
+#include "sdk/plugin.h"
+
+namespace ffglex {
+
+// What a plugin registers once, at load: its identity, capabilities and its factory.
+struct PluginDescription {
+    ffgl::PluginInfo info;
+    ffgl::PluginExtendedInfo extendedInfo;
+    // Creates one instance on the heap; answers kSuccess and sets `out`, or kFailure.
+    ffgl::Value (*factory)(CFFGLPlugin** out);
+};
+
+// Registers the plugin served by Dispatch. A later registration replaces the earlier one.
+void RegisterPlugin(const PluginDescription& description);
+
+// Answers one host request. Never throws.
+ffgl::Value Dispatch(std::uint32_t functionCode, ffgl::Value input, void* instance);
+
+// The parameter prototype, if one exists (for tests and diagnostics).
+const CFFGLPlugin* ParameterPrototype();
+// Instances created by code 18 and not yet released.
+std::size_t LiveInstanceCount();
+
+}  // namespace ffglex

@@ -1,0 +1,41 @@
+// A framebuffer with one colour texture and no depth: linear filtering, clamp-to-edge.
+// Move-only; Release() deletes the GL objects (the destructor makes no GL call).
+#pragma once
+
+#include "sdk/gl.h"
+
+namespace ffglex {
+
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    RenderTarget(RenderTarget&& other) noexcept;
+    RenderTarget& operator=(RenderTarget&& other) noexcept;
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+    ~RenderTarget() = default;
+
+    // Creates the target at width x height in `internalFormat` (GL_RGBA8, GL_RGBA16F,
+    // GL_RGBA32F). Releases what it held first. On an incomplete framebuffer or a GL error
+    // nothing stays allocated and the answer is false.
+    bool Create(int width, int height, GLenum internalFormat);
+    void Release();
+    // Clears the whole target to transparent black, restoring the bindings it touches.
+    void Clear() const;
+
+    bool Present() const { return framebuffer_ != 0; }
+    GLuint Framebuffer() const { return framebuffer_; }
+    GLuint Texture() const { return texture_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    GLenum InternalFormat() const { return internalFormat_; }
+
+private:
+    GLuint framebuffer_ = 0;
+    GLuint texture_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    GLenum internalFormat_ = 0;
+};
+
+}  // namespace ffglex

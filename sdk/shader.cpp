@@ -1,0 +1,148 @@
+#include "sdk/shader.h"
+
+#include <cstring>
+
+#include "sdk/gl_objects.h"
+#include "sdk/log.h"
+#include "sdk/platform.h"
+#include "sdk/program_registry.h"
+
+namespace ffglex {
+namespace {
+
+std::string InfoLog(GLuint object, bool isProgram) {
+    char text[1024] = {0};  // the log is cut at 1023 characters
+    GLsizei length = 0;
+    if (isProgram)
+        glGetProgramInfoLog(object, sizeof text, &length, text);
+    else
+        glGetShaderInfoLog(object, sizeof text, &length, text);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+// Compiles one stage; logs and answers 0 on failure.
+GLuint CompileStage(GLenum stage, const std::string& text, const char* errorPrefix) {
+    GLuint shader = gl::CreateShader(stage);
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        Log(std::string(errorPrefix) + InfoLog(shader, false));
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+Shader::Shader(Shader&& other) noexcept
+    : entry_(std::exchange(other.entry_, nullptr)), locations_(std::move(other.locations_)) {}
+
+Shader& Shader::operator=(Shader&& other) noexcept {
+    if (this != &other) {
+        entry_ = std::exchange(other.entry_, nullptr);
+        locations_ = std::move(other.locations_);
+    }
+    return *this;
+}
+
+bool Shader::Compile(std::string_view vertex, std::string_view fragment) {
+    return Compile(vertex, {}, fragment);
+}
+
+bool Shader::Compile(std::string_view vertexView, std::string_view geometryView,
+                     std::string_view fragmentView, const std::vector<std::string>& varyings) {
+    if (vertexView.empty()) return false;
+    if (fragmentView.empty() && varyings.empty()) return false;
+    Release();
+
+    const std::string vertex(vertexView), geometry(geometryView), fragment(fragmentView);
+    std::string key =
+        ProgramRegistry::MakeKey(vertex, geometry, fragment, varyings.data(), varyings.size());
+    void* context = platform::CurrentGlContext();
+    if (RegistryEntry* shared = ProgramRegistry::Acquire(context, key)) {
+        entry_ = shared;
+        locations_.clear();
+        return true;
+    }
+
+    GLuint stages[3] = {0, 0, 0};
+    stages[0] = CompileStage(GL_VERTEX_SHADER, vertex, "Vertex Shader error: ");
+    bool ok = stages[0] != 0;
+    if (ok && !geometry.empty()) {
+        stages[1] = CompileStage(GL_GEOMETRY_SHADER, geometry, "Geometry Shader error: ");
+        ok = stages[1] != 0;
+    }
+    if (ok && !fragment.empty()) {
+        stages[2] = CompileStage(GL_FRAGMENT_SHADER, fragment, "Fragment Shader error: ");
+        ok = stages[2] != 0;
+    }
+    if (!ok) {
+        for (GLuint stage : stages)
+            if (stage != 0) glDeleteShader(stage);
+        return false;
+    }
+
+    GLuint program = gl::CreateProgram();
+    for (GLuint stage : stages)
+        if (stage != 0) glAttachShader(program, stage);
+    if (!varyings.empty()) {
+        std::vector<const char*> names;
+        for (const auto& name : varyings) names.push_back(name.c_str());
+        glTransformFeedbackVaryings(program, static_cast<GLsizei>(names.size()), names.data(),
+                                    GL_INTERLEAVED_ATTRIBS);
+    }
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    for (GLuint stage : stages) {
+        if (stage == 0) continue;
+        glDetachShader(program, stage);
+        glDeleteShader(stage);
+    }
+    if (linked != GL_TRUE) {
+        Log("Fragment Shader error: " + InfoLog(program, true));
+        glDeleteProgram(program);
+        return false;
+    }
+    entry_ = ProgramRegistry::Insert(context, std::move(key), program);
+    locations_.clear();
+    return true;
+}
+
+void Shader::Release() {
+    if (entry_ == nullptr) return;
+    ProgramRegistry::Release(entry_);
+    entry_ = nullptr;
+    locations_.clear();
+}
+
+GLuint Shader::Program() const { return ProgramRegistry::ProgramOf(entry_); }
+
+GLint Shader::Location(const char* name) {
+    if (entry_ == nullptr) return -1;
+    // A linear scan with strcmp: no allocation once a name has been seen.
+    for (const auto& [cached, location] : locations_)
+        if (std::strcmp(cached.c_str(), name) == 0) return location;
+    const GLint location = glGetUniformLocation(Program(), name);
+    locations_.emplace_back(name, location);
+    return location;
+}
+
+void Shader::SetInt(const char* name, int value) {
+    if (GLint location = Location(name); location >= 0) glUniform1i(location, value);
+}
+void Shader::SetFloat(const char* name, float value) {
+    if (GLint location = Location(name); location >= 0) glUniform1f(location, value);
+}
+void Shader::SetVec2(const char* name, float x, float y) {
+    if (GLint location = Location(name); location >= 0) glUniform2f(location, x, y);
+}
+void Shader::SetVec4(const char* name, float x, float y, float z, float w) {
+    if (GLint location = Location(name); location >= 0) glUniform4f(location, x, y, z, w);
+}
+
+}  // namespace ffglex
