@@ -1,0 +1,142 @@
+#include "host/gl_context.h"
+
+#include <GL/glew.h>
+#define EGL_NO_X11
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "host/host_error.h"
+
+namespace zelto::host {
+namespace {
+
+std::string EglErrorText(const std::string& step) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
+    return std::string("EGL: ") + step + " failed (error " + code + ")";
+}
+
+bool HasExtension(const char* list, const char* name) {
+    if (list == nullptr) return false;
+    const std::size_t length = std::strlen(name);
+    for (const char* p = std::strstr(list, name); p != nullptr; p = std::strstr(p + 1, name)) {
+        const bool startsWord = p == list || p[-1] == ' ';
+        const bool endsWord = p[length] == ' ' || p[length] == '\0';
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
+EGLDisplay OpenSurfacelessDisplay() {
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        throw HostError("EGL: the surfaceless platform (EGL_MESA_platform_surfaceless) is not "
+                        "available; install Mesa's EGL driver (libegl-mesa0)");
+    }
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay == nullptr) throw HostError("EGL: eglGetPlatformDisplayEXT is missing");
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) throw HostError(EglErrorText("eglGetPlatformDisplayEXT"));
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor)) throw HostError(EglErrorText("eglInitialize"));
+    return display;
+}
+
+EGLContext CreateCoreContext(EGLDisplay display, int major, int minor) {
+    if (!eglBindAPI(EGL_OPENGL_API)) throw HostError(EglErrorText("eglBindAPI(EGL_OPENGL_API)"));
+    // Surfaceless configs carry no window bit, so ask for any surface type.
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
+        throw HostError(EglErrorText("eglChooseConfig (no desktop OpenGL config)"));
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, major,
+                                        EGL_CONTEXT_MINOR_VERSION, minor,
+                                        EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                        EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT) {
+        throw HostError(EglErrorText("eglCreateContext (OpenGL " + std::to_string(major) + "." +
+                                     std::to_string(minor) + " core)") +
+                        "; on llvmpipe set MESA_GL_VERSION_OVERRIDE=4.1 MESA_GLSL_VERSION_OVERRIDE=410");
+    }
+    return context;
+}
+
+void LoadEntryPoints() {
+    glewExperimental = GL_TRUE;
+    const GLenum result = glewInit();
+    // Under EGL glewInit loads every core entry point and then answers 4 (no GLX display)
+    // for the GLX part it cannot load; that is fine as long as the core entry points exist.
+    const bool coreLoaded = glGenFramebuffers != nullptr && glUseProgram != nullptr &&
+                            glBindVertexArray != nullptr && glBlitFramebuffer != nullptr;
+    if ((result != GLEW_OK && result != GLEW_ERROR_NO_GLX_DISPLAY) || !coreLoaded) {
+        throw HostError("GLEW: loading the OpenGL entry points failed (glewInit answered " +
+                        std::to_string(result) + ")");
+    }
+    glGetError();  // GLEW's extension probing may leave an error behind
+}
+
+}  // namespace
+
+std::unique_ptr<GlContext> GlContext::Create(int major, int minor) {
+    std::unique_ptr<GlContext> result(new GlContext());
+    EGLDisplay display = OpenSurfacelessDisplay();
+    result->display_ = display;
+    EGLContext context = CreateCoreContext(display, major, minor);
+    result->context_ = context;
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        throw HostError(EglErrorText("eglMakeCurrent without a surface"));
+    }
+    LoadEntryPoints();
+    const auto text = [](GLenum name) {
+        const GLubyte* value = glGetString(name);
+        return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    result->renderer_ = text(GL_RENDERER);
+    result->version_ = text(GL_VERSION);
+    return result;
+}
+
+GlContext& GlContext::Shared() {
+    static std::mutex mutex;
+    // Never destroyed: tearing EGL down from a static destructor races the driver's own exit.
+    static GlContext* shared = nullptr;
+    static std::string failure;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (shared == nullptr && failure.empty()) {
+        try {
+            shared = Create().release();
+        } catch (const HostError& error) {
+            failure = error.what();
+        }
+    }
+    if (shared == nullptr) throw HostError(failure);
+    return *shared;
+}
+
+GlContext::~GlContext() {
+    if (display_ == nullptr) return;
+    if (eglGetCurrentContext() == context_) {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    if (context_ != nullptr) eglDestroyContext(display_, context_);
+    eglTerminate(display_);
+}
+
+void GlContext::MakeCurrent() const {
+    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
+        throw HostError(EglErrorText("eglMakeCurrent"));
+    }
+}
+
+bool GlContext::AnyCurrent() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
+
+}  // namespace zelto::host

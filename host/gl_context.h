@@ -1,0 +1,39 @@
+// An OpenGL 4.1 core context without any window: EGL on Mesa's surfaceless platform, which
+// runs on llvmpipe where there is no GPU. The host renders only into its own framebuffers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace zelto::host {
+
+class GlContext {
+public:
+    // Creates the context, makes it current on the calling thread and loads the GL entry
+    // points. Throws HostError naming the step that failed.
+    static std::unique_ptr<GlContext> Create(int major = 4, int minor = 1);
+
+    // One context per process, created on first use; tests and tools share it. Throws
+    // HostError (every time it is asked) when the context cannot be created.
+    static GlContext& Shared();
+
+    ~GlContext();  // EGL teardown only; GL objects are released by their owners before
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+
+    void MakeCurrent() const;
+    static bool AnyCurrent();  // is some EGL context current on this thread
+
+    const std::string& Renderer() const { return renderer_; }
+    const std::string& Version() const { return version_; }
+
+private:
+    GlContext() = default;
+
+    void* display_ = nullptr;  // EGLDisplay
+    void* context_ = nullptr;  // EGLContext
+    std::string renderer_;
+    std::string version_;
+};
+
+}  // namespace zelto::host
