@@ -1,0 +1,104 @@
+// FXBase in process on a real GL context: the programs it builds and shares, and what a
+// failing build leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "effects/korvo/tavo_korvo.h"
+#include "host/gl_context.h"
+#include "host/gl_object_count.h"
+#include "sdk/gl_loader.h"
+#include "sdk/plugin_dispatch.h"
+#include "sdk/program_registry.h"
+
+namespace {
+
+const ffgl::Viewport kViewport{0, 0, 64, 48};
+
+class FrameworkGL : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        zelto::host::GlContext::Shared();
+        ASSERT_TRUE(ffglex::EnsureGlLoaded());
+    }
+};
+
+TEST_F(FrameworkGL, KorvoBuildsSevenPassProgramsAndASecondInstanceSharesThem) {
+    const std::size_t entriesBefore = ffglex::ProgramRegistry::EntryCount();
+    TAVO_Korvo first;
+    ASSERT_EQ(first.InitGL(kViewport), ffgl::kSuccess);
+    EXPECT_EQ(first.ProgramsHeld(), 7);
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8) << "seven passes and the main program";
+
+    TAVO_Korvo second;
+    ASSERT_EQ(second.InitGL(kViewport), ffgl::kSuccess);
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8) << "nothing compiled again";
+
+    first.DeInitGL();
+    EXPECT_EQ(first.ProgramsHeld(), 0);
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8) << "the second still holds them";
+    second.DeInitGL();
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore);
+    second.DeInitGL();  // a second release finds nothing to delete
+}
+
+// Korvo with one of its pass shaders replaced by text that does not compile.
+class BrokenPass : public TAVO_Korvo {
+public:
+    explicit BrokenPass(zelto::PassShader broken) : broken_(broken) {}
+    int Releases() const { return releases_; }
+
+protected:
+    std::string_view PassFragmentText(zelto::PassShader which) const override {
+        if (which == broken_) return "#version 410 core\nthis is not glsl\n";
+        return TAVO_Korvo::PassFragmentText(which);
+    }
+
+private:
+    zelto::PassShader broken_;
+    int releases_ = 0;
+};
+
+TEST_F(FrameworkGL, AFailingPassProgramFailsInitialisationAndLeavesNothing) {
+    const auto before = zelto::host::CountGlObjects();
+    const std::size_t entriesBefore = ffglex::ProgramRegistry::EntryCount();
+    for (zelto::PassShader broken : {zelto::PassShader::kMask, zelto::PassShader::kInertiaLowPass}) {
+        BrokenPass effect(broken);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(effect.InitGL(kViewport), ffgl::kFailure);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.rfind("Fragment Shader error: ", 0), 0u) << log;
+        EXPECT_EQ(effect.ProgramsHeld(), 0);
+        EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore);
+        EXPECT_EQ(zelto::host::CountGlObjects(), before) << zelto::host::CountGlObjects().ToString();
+    }
+}
+
+// An effect whose own source does not compile.
+class BrokenEffect : public zelto::FXBase {
+public:
+    BrokenEffect() { SetupFramework("void main() { fragColor = undefinedThing; }", true, 0, 0); }
+};
+
+TEST_F(FrameworkGL, ABrokenEffectSourceFailsInstantiationWithOneMessage) {
+    const auto before = zelto::host::CountGlObjects();
+    ffglex::PluginDescription description{};
+    description.info = {2, 1, {'T', 'E', 'S', 'T'}, "Broken", ffgl::kEffect};
+    description.factory = [](CFFGLPlugin** out) {
+        *out = new BrokenEffect();
+        return ffgl::kSuccess;
+    };
+    ffglex::RegisterPlugin(description);
+    ffgl::Viewport viewport = kViewport;
+    testing::internal::CaptureStdout();
+    const ffgl::Value answer = ffglex::Dispatch(ffgl::kInstantiateGL, ffgl::FromPointer(&viewport), nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, ffgl::kFailure);
+    EXPECT_EQ(log.rfind("Fragment Shader error: ", 0), 0u) << log;
+    EXPECT_EQ(log.find("Fragment Shader error: ", 1), std::string::npos) << "exactly one message";
+    EXPECT_EQ(ffglex::LiveInstanceCount(), 0u);
+    EXPECT_EQ(zelto::host::CountGlObjects(), before);
+    EXPECT_EQ(ffglex::Dispatch(ffgl::kDeinitialise, 0, nullptr), ffgl::kSuccess);
+}
+
+}  // namespace

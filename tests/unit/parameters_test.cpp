@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "effects/korvo/tavo_korvo.h"
+
+namespace {
+
+struct Expected {
+    const char* name;
+    ffgl::ParameterType type;
+    float min, max, defaultValue;
+    std::vector<std::string> labels;
+    const char* displayName;
+};
+
+const std::vector<Expected>& KorvoTable() {
+    static const std::vector<Expected> table = {
+        {"Copies", ffgl::kTypeStandard, 1, 7, 3, {}, "Copies"},
+        {"Offset", ffgl::kTypeStandard, 0, 0.4f, 0.12f, {}, "Offset"},
+        {"Angle", ffgl::kTypeStandard, 0, 360, 15, {}, "Angle"},
+        {"Dispersion", ffgl::kTypeStandard, 0, 1, 0.35f, {}, "Dispersion"},
+        {"Blur", ffgl::kTypeStandard, 0, 1, 0.7f, {}, "Blur"},
+        {"Speed", ffgl::kTypeStandard, 0, 3, 0.5f, {}, "Speed"},
+        {"Volume_3D", ffgl::kTypeStandard, 0, 1, 0, {}, "Volume 3D"},
+        {"Mix", ffgl::kTypeStandard, 0, 1, 1, {}, "Mix"},
+        {"Motion_Mode", ffgl::kTypeOption, 0, 1, 0, {"No Motion", "Motion"}, "Motion Mode"},
+        {"Motion", ffgl::kTypeStandard, 0, 1, 1, {}, "Motion"},
+        {"Motion_Sens", ffgl::kTypeStandard, 0, 1, 0.6f, {}, "Motion Sens"},
+        {"Motion_Decay", ffgl::kTypeStandard, 0, 0.99f, 0.92f, {}, "Motion Decay"},
+        {"Studio_3D", ffgl::kTypeStandard, 0, 1, 0, {}, "Studio 3D"},
+        {"Debris", ffgl::kTypeStandard, 0, 1, 0.35f, {}, "Debris"},
+        {"Collide", ffgl::kTypeStandard, 0, 1, 1, {}, "Collide"},
+        {"Ground", ffgl::kTypeStandard, 0, 1, 1, {}, "Ground"},
+        {"Material", ffgl::kTypeOption, 0, 11, 0,
+         {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light",
+          "Sparks", "Sand Dust", "Digital"},
+         "Material"},
+        {"Edge_Smooth", ffgl::kTypeStandard, 0, 1, 0.8f, {}, "Edge Smooth"},
+        {"Inertia", ffgl::kTypeStandard, 0, 2, 1, {}, "Inertia"},
+        {"Scope", ffgl::kTypeOption, 0, 1, 0, {"Full Frame", "Person"}, "Scope"},
+        {"Mask_Source", ffgl::kTypeOption, 0, 1, 0, {"Alpha (ZeltoAlpha)", "Luma Key"}, "Mask Source"},
+        {"Luma_Key", ffgl::kTypeStandard, 0, 1, 0.12f, {}, "Luma Key"},
+        {"Render_Scale", ffgl::kTypeOption, 0, 3, 0, {"Auto", "Full", "75%", "50%"}, "Render Scale"},
+    };
+    return table;
+}
+
+TEST(Parameters, KorvoHasItsEightThenTheFifteenFrameworkParameters) {
+    TAVO_Korvo korvo;
+    const auto& table = KorvoTable();
+    ASSERT_EQ(korvo.GetNumParams(), table.size());
+    for (unsigned i = 0; i < table.size(); ++i) {
+        const ffglqs::Param* param = korvo.ParamAt(i);
+        const Expected& e = table[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(param->GetName(), e.name);
+        EXPECT_EQ(param->GetType(), e.type);
+        EXPECT_FLOAT_EQ(param->Min(), e.min);
+        EXPECT_FLOAT_EQ(param->Max(), e.max);
+        EXPECT_FLOAT_EQ(param->GetDefault(), e.defaultValue);
+        EXPECT_FLOAT_EQ(param->GetValue(), e.defaultValue);
+        EXPECT_EQ(param->GetDisplayName(), e.displayName);
+        ASSERT_EQ(param->Elements().size(), e.labels.size());
+        for (std::size_t k = 0; k < e.labels.size(); ++k) {
+            EXPECT_EQ(param->Elements()[k].name, e.labels[k]);
+            EXPECT_FLOAT_EQ(param->Elements()[k].value, static_cast<float>(k));
+        }
+    }
+    EXPECT_TRUE(korvo.motionReveal);
+    EXPECT_TRUE(korvo.motionAnalysis);
+    EXPECT_TRUE(korvo.genericInertia);
+    EXPECT_EQ(korvo.autoMaterial, 6);
+    EXPECT_EQ(korvo.GetMinInputs(), 1u);
+    EXPECT_EQ(korvo.GetMaxInputs(), 1u);
+}
+
+// A small effect to exercise SetupFramework's choices.
+class ProbeEffect : public zelto::FXBase {
+public:
+    ProbeEffect(std::vector<const char*> ownParams, bool make3D, int autoMaterialIndex, int scopeKind) {
+        for (const char* name : ownParams) AddParam(ffglqs::ParamRange::Create(name, 0.5f, {0.f, 1.f}));
+        SetupFramework("void main() { fragColor = vec4(1.0); }", make3D, autoMaterialIndex, scopeKind);
+    }
+};
+
+float DefaultOf(const zelto::FXBase& effect, const char* name) { return effect.FindParam(name)->GetDefault(); }
+
+TEST(Parameters, ScopeKindSelectsScopeAndMaskSourceDefaults) {
+    struct Case {
+        int scopeKind;
+        float scope, maskSource;
+    } cases[] = {{0, 1, 0}, {1, 1, 1}, {2, 0, 0}, {7, 1, 0}, {-1, 1, 0}};
+    for (const Case& c : cases) {
+        ProbeEffect effect({}, true, 0, c.scopeKind);
+        EXPECT_FLOAT_EQ(DefaultOf(effect, "Scope"), c.scope) << c.scopeKind;
+        EXPECT_FLOAT_EQ(DefaultOf(effect, "Mask_Source"), c.maskSource) << c.scopeKind;
+    }
+}
+
+TEST(Parameters, OwnMotionSensSuppressesTheMotionControls) {
+    ProbeEffect own({"Motion_Sens"}, true, 0, 0);
+    EXPECT_FALSE(own.motionReveal);
+    EXPECT_FALSE(own.motionAnalysis);
+    EXPECT_EQ(own.FindParam("Motion_Mode"), nullptr);
+    EXPECT_EQ(own.GetNumParams(), 1u + 11u);
+    EXPECT_NE(own.FragmentText().find("#define FX_MOTION_REVEAL 0"), std::string::npos);
+
+    // Only the exact name counts.
+    for (const char* near : {"Motion_Sensitivity", "motion_sens", "Motion_sens"}) {
+        ProbeEffect other({near}, true, 0, 0);
+        EXPECT_TRUE(other.motionReveal) << near;
+        EXPECT_NE(other.FindParam("Motion_Mode"), nullptr) << near;
+    }
+}
+
+TEST(Parameters, Make3DAddsStudio3DAndDisplayNamesReplaceUnderscores) {
+    ProbeEffect flat({"Volume_3D"}, false, 0, 0);
+    EXPECT_EQ(flat.FindParam("Studio_3D"), nullptr);
+    EXPECT_EQ(flat.GetNumParams(), 1u + 14u);
+    EXPECT_NE(flat.FragmentText().find("#define FX_MAKE_3D 0"), std::string::npos);
+    EXPECT_EQ(flat.FindParam("Volume_3D")->GetDisplayName(), "Volume 3D");
+}
+
+TEST(Parameters, AutoMaterialIsClamped) {
+    EXPECT_EQ(ProbeEffect({}, true, -3, 0).autoMaterial, 0);
+    EXPECT_EQ(ProbeEffect({}, true, 12, 0).autoMaterial, 9);
+    EXPECT_EQ(ProbeEffect({}, true, 4, 0).autoMaterial, 4);
+}
+
+TEST(Parameters, OptionValuesOutsideTheListAreStoredAsZero) {
+    TAVO_Korvo korvo;
+    ffglqs::Param* material = korvo.FindParam("Material");
+    struct Case {
+        float sent, stored;
+    } cases[] = {{11.f, 11.f}, {12.f, 0.f}, {-1.f, 0.f}, {5.7f, 5.7f}, {11.99f, 11.99f}, {-0.5f, -0.5f}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(material->SetValue(c.sent));
+        EXPECT_FLOAT_EQ(material->GetValue(), c.stored) << c.sent;
+    }
+    EXPECT_EQ(material->DisplayText(), "None");
+}
+
+TEST(Parameters, NonFiniteValuesAreRefusedAndKeepTheLastValue) {
+    TAVO_Korvo korvo;
+    for (const char* name : {"Copies", "Scope"}) {
+        ffglqs::Param* param = korvo.FindParam(name);
+        const float before = param->GetValue();
+        EXPECT_FALSE(param->SetValue(std::numeric_limits<float>::quiet_NaN())) << name;
+        EXPECT_FALSE(param->SetValue(std::numeric_limits<float>::infinity())) << name;
+        EXPECT_FLOAT_EQ(param->GetValue(), before) << name;
+    }
+    // Ranged values are stored as sent, even outside the range.
+    ffglqs::Param* copies = korvo.FindParam("Copies");
+    EXPECT_TRUE(copies->SetValue(0.25f));
+    EXPECT_FLOAT_EQ(copies->GetValue(), 0.25f);
+}
+
+}  // namespace
