@@ -111,11 +111,13 @@ void CheckTextureUnits(Report& report) {
     const GLint unitCount = GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
     for (GLint unit = 0; unit < unitCount; ++unit) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-        const std::string prefix = "texture unit " + std::to_string(unit) + " ";
+        const auto unitName = [unit](const char* what) { return "texture unit " + std::to_string(unit) + " " + what; };
         for (const NamedEnum& target : kTextureTargets) {
-            report.ExpectUnbound((prefix + target.name).c_str(), GetInteger(target.value));
+            const GLint bound = GetInteger(target.value);
+            if (bound != 0) report.ExpectUnbound(unitName(target.name).c_str(), bound);
         }
-        report.ExpectUnbound((prefix + "sampler object").c_str(), GetInteger(GL_SAMPLER_BINDING));
+        const GLint sampler = GetInteger(GL_SAMPLER_BINDING);
+        if (sampler != 0) report.ExpectUnbound(unitName("sampler object").c_str(), sampler);
     }
     glActiveTexture(static_cast<GLenum>(activeUnit));
 }

@@ -1,7 +1,7 @@
 // The host's output framebuffer: one colour texture (RGBA8, or RGBA16F/RGBA32F for precise
 // checks), no depth. Bind() makes it the draw and read framebuffer and sets the viewport, as a
 // host does before a frame request; the viewport may be any part of it. Move-only; Release()
-// deletes the GL objects.
+// deletes the GL objects (assigning over a live framebuffer leaks them).
 #pragma once
 
 #include <cstdint>

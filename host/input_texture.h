@@ -1,6 +1,7 @@
 // A host's input texture: a premultiplied RGBA picture in a GL_TEXTURE_2D, optionally in the
 // lower-left corner of a larger texture (HardwareWidth x HardwareHeight) so that a plugin has to
-// honour maxUV. Linear filtering, clamp to edge. Move-only; Release() deletes the texture.
+// honour maxUV. Linear filtering, clamp to edge. Move-only; Release() deletes the texture (assigning
+// over a live texture leaks it).
 #pragma once
 
 #include <cstdint>

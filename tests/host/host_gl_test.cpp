@@ -38,6 +38,7 @@ protected:
     }
     void TearDown() override {
         library_->Deinitialise();
+        library_->SetStateChecking(true);
         ResetGlStateToDefaults();  // a leak a test provoked must not reach the next test
         library_->TakeStateViolations();
     }
@@ -137,6 +138,7 @@ TEST_F(HostGlTest, GlobalRecordsRoundTrip) {
 }
 
 TEST_F(HostGlTest, InstanceRecordsRoundTrip) {
+    library_->SetStateChecking(true, /*checkEveryCall=*/true);  // no request may disturb GL state
     PluginInstance instance = Instantiate({0, 0, 64, 32});
     EXPECT_EQ(state_->viewport.width, 64u);
     EXPECT_EQ(instance.SetParameter("Green", 0.25f), ffgl::kSuccess);
