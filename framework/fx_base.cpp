@@ -93,17 +93,32 @@ ffgl::Value FXBase::InitGLResources() {
 void FXBase::ReleaseGLResources() {
     for (ffglex::Shader* program :
          {&maskProgram_, &blurProgram_, &motionProgram_, &physicsProgram_, &inertiaProgram_,
-          &inputStabiliserProgram_, &fieldStabiliserProgram_, &revealProgram_, &historyProgram_,
+          &inputStabiliserProgram_, &fieldStabiliserProgram_, &reveal_.program, &historyProgram_,
           &preProgram_, &stateProgram_, &blitProgram_})
         program->Release();
+
     fields_.Release();
+    stabilisation_.pair.Release();
+    stabilisation_.width = 0;
+    stabilisation_.height = 0;
+    stabilisation_.active = false;
+    reveal_.pair.Release();
+    reveal_.active = false;
+    reveal_.buildFailed = false;
+    ReleaseMemory();
+
+    SharedTargetPool::Release(scaledTarget_);
+    SharedTargetPool::Release(debrisTarget_);
+    scaledWidth_ = 0;
+    scaledHeight_ = 0;
+    blitFailed_ = false;
 }
 
 int FXBase::ProgramsHeld() const {
     int held = 0;
     for (const ffglex::Shader* program :
          {&maskProgram_, &blurProgram_, &motionProgram_, &physicsProgram_, &inertiaProgram_,
-          &inputStabiliserProgram_, &fieldStabiliserProgram_, &revealProgram_, &historyProgram_,
+          &inputStabiliserProgram_, &fieldStabiliserProgram_, &reveal_.program, &historyProgram_,
           &preProgram_, &stateProgram_, &blitProgram_})
         held += program->IsReady() ? 1 : 0;
     return held;

@@ -54,6 +54,34 @@ private:
     int unit_;
 };
 
+// 2D textures bound to several units for a scope. At its end every unit it bound gets texture
+// 0 again and unit 0 is the active unit.
+class ScopedTextureUnits {
+public:
+    ScopedTextureUnits() = default;
+    ~ScopedTextureUnits() {
+        for (int unit = 0; unit < kUnits; ++unit) {
+            if (!bound_[unit]) continue;
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
+    ScopedTextureUnits(const ScopedTextureUnits&) = delete;
+    ScopedTextureUnits& operator=(const ScopedTextureUnits&) = delete;
+
+    void Bind(int unit, GLuint texture) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glActiveTexture(GL_TEXTURE0);
+        bound_[unit] = true;
+    }
+
+private:
+    static constexpr int kUnits = 16;
+    bool bound_[kUnits] = {};
+};
+
 // Saves the draw and read framebuffer bindings, binds `framebuffer` to both, and rebinds
 // the saved ones at the end.
 class ScopedFramebuffer {

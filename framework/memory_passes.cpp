@@ -1,0 +1,240 @@
+// The optional effect memory: history frames of the input, the pre-pass that draws an
+// effect's smooth part at reduced size, and the state passes that feed an effect's own
+// previous output back to it. Korvo enables none of them.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/fx_base.h"
+#include "sdk/gl_scopes.h"
+
+namespace zelto {
+namespace {
+
+constexpr double kMemoryAreaCap = 2073600.0;  // 1920 x 1080
+
+int RoundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
+
+// Shrinks (w, h) to at most `budget` pixels, keeping the aspect.
+void CapArea(int& width, int& height, double budget) {
+    const double ratio = static_cast<double>(width) * static_cast<double>(height) / budget;
+    if (ratio <= 1.0) return;
+    const double f = 1.0 / std::sqrt(ratio);
+    width = std::max(8, static_cast<int>(std::trunc(width * f)));
+    height = std::max(8, static_cast<int>(std::trunc(height * f)));
+}
+
+}  // namespace
+
+void MemorySize(int viewportWidth, int viewportHeight, float scale, int& width, int& height) {
+    width = std::max(8, RoundHalfAway(static_cast<double>(viewportWidth) * scale));
+    height = std::max(8, RoundHalfAway(static_cast<double>(viewportHeight) * scale));
+    CapArea(width, height, kMemoryAreaCap);
+}
+
+void PrePassSize(int internalWidth, int internalHeight, float scale, double pixelCap, int fixedWidth,
+                 int fixedHeight, int& width, int& height) {
+    if (fixedWidth > 0) {
+        width = fixedWidth;
+        height = fixedHeight;
+        return;
+    }
+    // Never shorter than min(ih, 720) rows, so the pre-pass does not become visibly coarse.
+    double p = scale;
+    const double rows = internalHeight;
+    if (internalHeight <= 720 && rows * p < rows) p = 1.0;
+    if (internalHeight > 720 && rows * p < 720.0) p = 720.0 / rows;
+    width = std::max(8, RoundHalfAway(p * internalWidth));
+    height = std::max(8, RoundHalfAway(p * rows));
+    CapArea(width, height, std::max(4096.0, pixelCap));
+}
+
+void FXBase::RunHistory(const FrameContext& frame) {
+    const int count = std::min(historyCount, 4);
+    int w = 0, h = 0;
+    MemorySize(frame.viewportWidth, frame.viewportHeight, historyScale, w, h);
+
+    bool refill = false;
+    if (w != history_.width || h != history_.height || !history_.targets[0].Present()) {
+        for (auto& target : history_.targets) target.Release();
+        bool created = true;
+        for (int i = 0; i < count && created; ++i) created = history_.targets[i].Create(w, h, GL_RGBA8);
+        history_.width = created ? w : 0;
+        history_.height = created ? h : 0;
+        refill = true;
+    }
+
+    const double now = frame.hostTime;
+    const double sinceLast = now - history_.lastCapture;
+    const bool fillAll = history_.lastCapture < 0.0 || sinceLast < 0.0 || sinceLast > 1.5 || refill;
+    const double elapsed = history_.lastCapture < 0.0 ? 1e9 : sinceLast;
+    double interval = historyInterval;
+    if (const ffglqs::Param* delay = FindParam("Delay")) interval = std::max(0.02, static_cast<double>(delay->GetValue()));
+    if (history_.width <= 0 || !(fillAll || elapsed >= interval)) return;
+
+    {
+        ffglex::ScopedProgram program(historyProgram_.Program());
+        ffglex::ScopedTextureUnits units;
+        units.Bind(0, frame.inputTexture);
+        historyProgram_.SetInt("inputTexture", 0);
+        historyProgram_.SetVec2("maxUV", frame.maxU, frame.maxV);
+        const int first = fillAll ? 0 : history_.writeIndex;
+        const int last = fillAll ? count - 1 : history_.writeIndex;
+        for (int slot = first; slot <= last; ++slot) {
+            ffglex::ScopedFramebuffer target(history_.targets[slot].Framebuffer());
+            glViewport(0, 0, history_.width, history_.height);
+            quad_.Draw();
+            history_.captureTimes[slot] = now;
+        }
+    }
+    history_.writeIndex = fillAll ? 0 : (history_.writeIndex + 1) % count;
+    history_.lastCapture = now;
+    glViewport(frame.viewportX, frame.viewportY, frame.viewportWidth, frame.viewportHeight);
+}
+
+// The inputs the pre-pass and state programs share with the main program: the standard and
+// parameter uniforms, the input, the mask field, the motion and physics fields.
+void FXBase::BindEffectInputs(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+                              const FrameContext& frame) {
+    SendDefaultUniforms(program);
+    SendParams(program);
+    units.Bind(0, frame.inputTexture);
+    program.SetInt("inputTexture", 0);
+    program.SetVec2("maxUV", frame.maxU, frame.maxV);
+    units.Bind(1, fields_.stabilisedMask.Current().Texture());
+    program.SetInt("maskField", 1);
+    program.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
+    program.SetFloat("beatClock", frame.beatClock);
+    if (motionAnalysis) {
+        units.Bind(3, fields_.motion.Current().Texture());
+        program.SetInt("motionField", 3);
+    }
+    units.Bind(5, fields_.physics.Current().Texture());
+    program.SetInt("physField", 5);
+}
+
+void FXBase::RunPrePass(const FrameContext& frame) {
+    int w = 0, h = 0;
+    PrePassSize(frame.internalWidth, frame.internalHeight, preScale, prePixelCap, preFixedWidth,
+                preFixedHeight, w, h);
+    if (w != prePass_.width || h != prePass_.height || !prePass_.target.Present()) {
+        const GLenum format = preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
+        const bool created = prePass_.target.Create(w, h, format);
+        prePass_.width = created ? w : 0;
+        prePass_.height = created ? h : 0;
+    }
+    if (prePass_.width <= 0) return;
+
+    ffglex::ScopedFramebuffer target(prePass_.target.Framebuffer());
+    glViewport(0, 0, prePass_.width, prePass_.height);
+    {
+        ffglex::ScopedProgram program(preProgram_.Program());
+        ffglex::ScopedTextureUnits units;
+        BindEffectInputs(preProgram_, units, frame);
+        preProgram_.SetVec2("resolution", static_cast<float>(frame.internalWidth),
+                            static_cast<float>(frame.internalHeight));
+        preProgram_.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width),
+                            1.f / static_cast<float>(prePass_.height));
+        quad_.Draw();
+    }
+    glViewport(frame.viewportX, frame.viewportY, frame.viewportWidth, frame.viewportHeight);
+}
+
+void FXBase::RunStatePasses(const FrameContext& frame) {
+    int w = 0, h = 0;
+    MemorySize(frame.viewportWidth, frame.viewportHeight, stateScale, w, h);
+    bool reset = false;
+    if (w != state_.width || h != state_.height || !state_.pair.Member(0).Present()) {
+        state_.pair.Release();
+        const bool created = state_.pair.Create(w, h, GL_RGBA16F);
+        state_.width = created ? w : 0;
+        state_.height = created ? h : 0;
+        reset = created;
+    }
+
+    // Starts again from transparent black after a reallocation, on the first frame, after
+    // host time runs backwards and after a pause of more than a second.
+    const double now = frame.hostTime;
+    const double since = now - state_.clock;
+    if (reset || state_.clock == -1.0 || since < 0.0 || since > 1.0) {
+        state_.stepSeconds = static_cast<float>(1.0 / 60.0);
+        if (state_.width > 0) state_.pair.Clear();
+    } else {
+        state_.stepSeconds = static_cast<float>(std::clamp(since, 1.0 / 240.0, 1.0 / 15.0));
+    }
+    state_.clock = now;
+    if (state_.width <= 0) return;
+
+    for (int iteration = 0; iteration < stateIterations; ++iteration) {
+        ffglex::ScopedFramebuffer target(state_.pair.Next().Framebuffer());
+        glViewport(0, 0, state_.width, state_.height);
+        {
+            ffglex::ScopedProgram program(stateProgram_.Program());
+            ffglex::ScopedTextureUnits units;
+            BindEffectInputs(stateProgram_, units, frame);
+            stateProgram_.SetInt("stateIter", iteration);
+            stateProgram_.SetVec2("resolution", static_cast<float>(frame.viewportWidth),
+                                  static_cast<float>(frame.viewportHeight));
+            units.Bind(8, state_.pair.Current().Texture());
+            stateProgram_.SetInt("stateTex", 8);
+            stateProgram_.SetVec2("stateTexel", 1.f / static_cast<float>(state_.width),
+                                  1.f / static_cast<float>(state_.height));
+            stateProgram_.SetFloat("stateDt", state_.stepSeconds);
+            if (preEnabled && prePass_.width > 0) {
+                units.Bind(4, prePass_.target.Texture());
+                stateProgram_.SetInt("preTex", 4);
+                stateProgram_.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width),
+                                      1.f / static_cast<float>(prePass_.height));
+            }
+            quad_.Draw();
+        }
+        state_.pair.Flip();
+    }
+    glViewport(frame.viewportX, frame.viewportY, frame.viewportWidth, frame.viewportHeight);
+}
+
+void FXBase::BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+                                const FrameContext& frame) {
+    const int count = std::min(historyCount, 4);
+    if (count > 0 && history_.width > 0) {
+        static const char* const kEchoNames[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
+        float ages[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i) {
+            // Newest first; slots beyond the n-th repeat the oldest.
+            const int j = std::min(i, count - 1);
+            const int slot = ((history_.writeIndex - 1 - j) % count + count) % count;
+            units.Bind(9 + i, history_.targets[slot].Texture());
+            program.SetInt(kEchoNames[i], 9 + i);
+            const double age = frame.hostTime - history_.captureTimes[slot];
+            ages[i] = age > 0.0 ? static_cast<float>(age) : 0.f;
+        }
+        program.SetVec4("echoAge", ages[0], ages[1], ages[2], ages[3]);
+        program.SetInt("echoCount", count);
+    }
+    if (stateEnabled && state_.width > 0) {
+        units.Bind(8, state_.pair.Current().Texture());
+        program.SetInt("stateTex", 8);
+        program.SetVec2("stateTexel", 1.f / static_cast<float>(state_.width),
+                        1.f / static_cast<float>(state_.height));
+        program.SetFloat("stateDt", state_.stepSeconds);
+    }
+    if (preEnabled && prePass_.width > 0) {
+        units.Bind(4, prePass_.target.Texture());
+        program.SetInt("preTex", 4);
+        program.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width),
+                        1.f / static_cast<float>(prePass_.height));
+    }
+}
+
+void FXBase::ReleaseMemory() {
+    for (auto& target : history_.targets) target.Release();
+    history_.width = history_.height = 0;
+    history_.writeIndex = 0;
+    history_.lastCapture = -1.0;
+    prePass_.target.Release();
+    prePass_.width = prePass_.height = 0;
+    state_.pair.Release();
+    state_.width = state_.height = 0;
+    state_.clock = -1.0;
+}
+
+}  // namespace zelto

@@ -1,0 +1,32 @@
+// Process-wide, reference-counted RGBA8 offscreen targets keyed by GL context and size. The
+// scaled-output target and the debris colour target of every instance come from here, so
+// several instances at one size hold one target between them. An instance uses a pool target
+// only inside one render call, which makes sharing within a context safe.
+#pragma once
+
+#include <cstddef>
+
+#include "sdk/render_target.h"
+
+namespace zelto {
+
+struct PoolEntry;
+
+class SharedTargetPool {
+public:
+    // A user's reference to an entry, or none.
+    using Handle = PoolEntry*;
+
+    // Makes `handle` refer to a present target of that size in the current GL context,
+    // sharing an existing one when possible. False when no target could be made; the handle
+    // then refers to nothing.
+    static bool Acquire(Handle& handle, int width, int height);
+    // Drops the handle's reference; the last one frees the target.
+    static void Release(Handle& handle);
+
+    static const ffglex::RenderTarget* Target(Handle handle);
+    static std::size_t EntryCount();
+    static int ReferenceCount(Handle handle);
+};
+
+}  // namespace zelto
