@@ -4,6 +4,7 @@
 // host's framebuffer bindings and viewport are restored before the call returns.
 #include <cmath>
 
+#include "diagnostics/pass_timing.h"
 #include "framework/fx_base.h"
 #include "framework/render_scale.h"
 #include "sdk/gl_scopes.h"
@@ -27,6 +28,7 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
     frame.fieldHeight = fieldHeight;
     BeginFrame(input, frame);
 
+    perfLog_.PerfFrameStart();
     PassTimingMark(kPassStab);
     RunInputStabilisation(frame);
 
@@ -38,7 +40,7 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
     glViewport(frame.viewportX, frame.viewportY, frame.viewportWidth, frame.viewportHeight);
     AfterFields();
 
-    PassTimingMark(kPassHistory);
+    PassTimingMark(kPassHist);
     if (historyCount > 0) RunHistory(frame);
     PassTimingMark(kPassPre);
     if (preEnabled) RunPrePass(frame);
@@ -54,6 +56,7 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
 
     glActiveTexture(GL_TEXTURE0);
     PassTimingReport();
+    perfLog_.PerfFrameEnd(frame.viewportWidth, frame.viewportHeight, frame.renderScale);
     return ffgl::kSuccess;
 }
 
@@ -200,9 +203,6 @@ void FXBase::Blit(const FrameContext& frame) {
     blitProgram_.SetInt("src", 0);
     quad_.Draw();
 }
-
-void FXBase::PassTimingMark(PassSegment) {}
-void FXBase::PassTimingReport() {}
 
 bool FXBase::PrepareDebris(int, int) {
     return false;  // debris is not part of this build yet

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "sdk/plugin_dispatch.h"
 #include "shaders_glsl.h"
 
 namespace zelto {
 
-FXBase::FXBase() : ffglqs::Effect(/*supportTopLeftTextureOrientation=*/false) {
+FXBase::FXBase()
+    : ffglqs::Effect(/*supportTopLeftTextureOrientation=*/false),
+      perfLog_(ffglex::RegisteredPluginName()) {
     SetMinInputs(1);
     SetMaxInputs(1);
 }
@@ -109,6 +112,7 @@ void FXBase::ReleaseGLResources() {
 
     SharedTargetPool::Release(scaledTarget_);
     SharedTargetPool::Release(debrisTarget_);
+    perfLog_.ReleaseGLResources();
     scaledWidth_ = 0;
     scaledHeight_ = 0;
     blitFailed_ = false;

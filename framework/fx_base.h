@@ -17,6 +17,7 @@
 #include "framework/frame_context.h"
 #include "framework/memory_passes.h"
 #include "framework/shared_target_pool.h"
+#include "diagnostics/perf_log.h"
 #include "sdk/effect.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/shader.h"
@@ -117,7 +118,6 @@ private:
 
     // Frame pipeline (frame_pipeline.cpp).
     enum class MainRoute { kDirect, kScaled, kDebris };
-    enum PassSegment { kPassStab, kPassFields, kPassHistory, kPassPre, kPassState, kPassMain, kPassBlit, kPassDebris };
     void BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame);
     void UpdateFrameStep(double hostTime);
     MainRoute RunMainPass(FrameContext& frame);
@@ -125,8 +125,7 @@ private:
     // the framebuffer bound by the host with its viewport.
     void DrawMainProgram(const FrameContext& frame, const ffglex::RenderTarget* offscreen);
     void Blit(const FrameContext& frame);
-    void PassTimingMark(PassSegment segment);
-    void PassTimingReport();
+
 
     // Analysis fields (fields/*.cpp). The stabilisation may replace frame.inputTexture.
     void RunInputStabilisation(FrameContext& frame);
@@ -182,6 +181,8 @@ private:
     int scaledWidth_ = 0;
     int scaledHeight_ = 0;
     bool blitFailed_ = false;
+
+    PerfLog perfLog_;
 
     // Debris colour target, from the shared pool.
     SharedTargetPool::Handle debrisTarget_ = nullptr;

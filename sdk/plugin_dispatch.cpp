@@ -316,6 +316,15 @@ Value Dispatch(std::uint32_t functionCode, Value input, void* instance) {
     }
 }
 
+std::string_view RegisteredPluginName() {
+    const DispatchState& state = State();
+    if (!state.registered) return {};
+    const char* name = state.description.info.name;
+    std::size_t length = 0;
+    while (length < sizeof state.description.info.name && name[length] != '\0') ++length;
+    return std::string_view(name, length);
+}
+
 const CFFGLPlugin* ParameterPrototype() { return State().prototype.get(); }
 std::size_t LiveInstanceCount() { return State().instances.size(); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "sdk/ffgl_abi.h"
 #include "sdk/plugin.h"
@@ -22,6 +23,9 @@ void RegisterPlugin(const PluginDescription& description);
 
 // Answers one host request. Never throws.
 ffgl::Value Dispatch(std::uint32_t functionCode, ffgl::Value input, void* instance);
+
+// The registered plugin's name (at most 16 characters), empty when nothing is registered.
+std::string_view RegisteredPluginName();
 
 // The parameter prototype, if one exists (for tests and diagnostics).
 const CFFGLPlugin* ParameterPrototype();
