@@ -32,7 +32,9 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (width > maxSize || height > maxSize) return false;
 
-    while (glGetError() != GL_NO_ERROR) {
+    // Earlier errors would be taken for ours; a bounded drain, since some contexts keep
+    // reporting an error once lost.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     const GLenum dataType = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
     texture_ = gl::CreateTexture();
