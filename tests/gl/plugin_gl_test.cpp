@@ -52,6 +52,7 @@ protected:
     static void SetUpTestSuite() {
         GlContext::Shared();  // throws (and fails the suite) when there is no context
         library_ = PluginLibrary::Load(ZELTO_PLUGIN_PATH).release();
+        library_->SetStateChecking(true, /*checkEveryCall=*/true);
         auto instance = PluginInstance::Instantiate(*library_, {0, 0, kWidth, kHeight});
         ASSERT_TRUE(instance) << "instantiation failed";
         instance_ = new PluginInstance(std::move(*instance));
@@ -84,6 +85,9 @@ protected:
         instance_->SetParameter("Mix", static_cast<float>(k.mix));
         instance_->SetParameter("Speed", 0.f);
         instance_->SetParameter("Volume_3D", 0.f);
+        // The reference assumes the body at rest: no inertia displacement whatever the
+        // physics field learnt from earlier pictures.
+        instance_->SetParameter("Inertia", 0.f);
     }
 
     static PluginLibrary* library_;
