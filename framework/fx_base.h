@@ -144,6 +144,8 @@ private:
     // Binds the history, state and pre-pass textures an effect enabled and has allocated.
     void BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
                             const FrameContext& frame);
+    // The current state member and the pre-pass texture, when enabled and allocated.
+    void BindStateAndPreTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units);
     void ReleaseMemory();
 
     // Pass programs.

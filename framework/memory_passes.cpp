@@ -174,17 +174,7 @@ void FXBase::RunStatePasses(const FrameContext& frame) {
             stateProgram_.SetInt("stateIter", iteration);
             stateProgram_.SetVec2("resolution", static_cast<float>(frame.viewportWidth),
                                   static_cast<float>(frame.viewportHeight));
-            units.Bind(8, state_.pair.Current().Texture());
-            stateProgram_.SetInt("stateTex", 8);
-            stateProgram_.SetVec2("stateTexel", 1.f / static_cast<float>(state_.width),
-                                  1.f / static_cast<float>(state_.height));
-            stateProgram_.SetFloat("stateDt", state_.stepSeconds);
-            if (preEnabled && prePass_.width > 0) {
-                units.Bind(4, prePass_.target.Texture());
-                stateProgram_.SetInt("preTex", 4);
-                stateProgram_.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width),
-                                      1.f / static_cast<float>(prePass_.height));
-            }
+            BindStateAndPreTextures(stateProgram_, units);
             quad_.Draw();
         }
         state_.pair.Flip();
@@ -210,6 +200,10 @@ void FXBase::BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUn
         program.SetVec4("echoAge", ages[0], ages[1], ages[2], ages[3]);
         program.SetInt("echoCount", count);
     }
+    BindStateAndPreTextures(program, units);
+}
+
+void FXBase::BindStateAndPreTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units) {
     if (stateEnabled && state_.width > 0) {
         units.Bind(8, state_.pair.Current().Texture());
         program.SetInt("stateTex", 8);
