@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "host/host_error.h"
 
@@ -103,23 +102,6 @@ std::unique_ptr<GlContext> GlContext::Create(int major, int minor) {
     result->renderer_ = text(GL_RENDERER);
     result->version_ = text(GL_VERSION);
     return result;
-}
-
-GlContext& GlContext::Shared() {
-    static std::mutex mutex;
-    // Never destroyed: tearing EGL down from a static destructor races the driver's own exit.
-    static GlContext* shared = nullptr;
-    static std::string failure;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (shared == nullptr && failure.empty()) {
-        try {
-            shared = Create().release();
-        } catch (const HostError& error) {
-            failure = error.what();
-        }
-    }
-    if (shared == nullptr) throw HostError(failure);
-    return *shared;
 }
 
 GlContext::~GlContext() {

@@ -1,5 +1,6 @@
-// An OpenGL 4.1 core context without any window: EGL on Mesa's surfaceless platform, which
-// runs on llvmpipe where there is no GPU. The host renders only into its own framebuffers.
+// An OpenGL 4.1 core context without any visible window: EGL on Mesa's surfaceless platform,
+// which runs on llvmpipe where there is no GPU (gl_context.cpp); on Windows a WGL context on a
+// hidden window (gl_context_wgl.cpp). The host renders only into its own framebuffers.
 #pragma once
 
 #include <memory>
@@ -17,12 +18,12 @@ public:
     // HostError (every time it is asked) when the context cannot be created.
     static GlContext& Shared();
 
-    ~GlContext();  // EGL teardown only; GL objects are released by their owners before
+    ~GlContext();  // EGL/WGL teardown only; GL objects are released by their owners before
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
 
     void MakeCurrent() const;
-    static bool AnyCurrent();  // is some EGL context current on this thread
+    static bool AnyCurrent();  // is some EGL (WGL) context current on this thread
 
     const std::string& Renderer() const { return renderer_; }
     const std::string& Version() const { return version_; }
@@ -30,8 +31,8 @@ public:
 private:
     GlContext() = default;
 
-    void* display_ = nullptr;  // EGLDisplay
-    void* context_ = nullptr;  // EGLContext
+    void* display_ = nullptr;  // EGLDisplay; under WGL the hidden window (HWND)
+    void* context_ = nullptr;  // EGLContext; under WGL the HGLRC
     std::string renderer_;
     std::string version_;
 };

@@ -1,12 +1,11 @@
 #include "host/plugin_library.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 
 #include "host/gl_context.h"
 #include "host/gl_state_check.h"
 #include "host/host_error.h"
+#include "host/library_loader.h"
 
 namespace zelto::host {
 namespace {
@@ -34,32 +33,29 @@ std::optional<std::string> TextFromValue(ffgl::Value value) {
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path) {
-    dlerror();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = dlerror();
-        throw HostError("cannot load plugin '" + path + "': " + (reason != nullptr ? reason : "unknown error"));
-    }
+    std::string reason;
+    void* handle = loader::Open(path, reason);
+    if (handle == nullptr) throw HostError("cannot load plugin '" + path + "': " + reason);
     std::unique_ptr<PluginLibrary> library(new PluginLibrary());
     library->path_ = path;
     library->handle_ = handle;
-    library->plugMain_ = reinterpret_cast<ffgl::PlugMainFn>(dlsym(handle, "plugMain"));
+    library->plugMain_ = reinterpret_cast<ffgl::PlugMainFn>(loader::Find(handle, "plugMain"));
     if (library->plugMain_ == nullptr) {
         throw HostError("plugin '" + path + "' does not export plugMain");
     }
-    library->setLogCallback_ = reinterpret_cast<ffgl::SetLogCallbackFn>(dlsym(handle, "SetLogCallback"));
+    library->setLogCallback_ = reinterpret_cast<ffgl::SetLogCallbackFn>(loader::Find(handle, "SetLogCallback"));
     return library;
 }
 
 PluginLibrary::~PluginLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr) loader::Close(handle_);
 }
 
 void PluginLibrary::SetLogCallback(ffgl::LogFn log) const {
     if (setLogCallback_ != nullptr) setLogCallback_(log);
 }
 
-void* PluginLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
+void* PluginLibrary::Symbol(const char* name) const { return loader::Find(handle_, name); }
 
 ffgl::Value PluginLibrary::Call(std::uint32_t code, ffgl::Value input, void* instance) {
     const bool check = stateChecking_ && (checkEveryCall_ || MayTouchGl(code)) && GlContext::AnyCurrent();

@@ -37,10 +37,10 @@ struct ParameterRange {
 
 class PluginLibrary {
 public:
-    // dlopen (RTLD_NOW | RTLD_LOCAL) and look up plugMain and SetLogCallback. Throws HostError
-    // when the file does not load or has no plugMain; SetLogCallback is optional.
+    // Loads the file (dlopen, LoadLibrary on Windows) and looks up plugMain and SetLogCallback.
+    // Throws HostError when the file does not load or has no plugMain; SetLogCallback is optional.
     static std::unique_ptr<PluginLibrary> Load(const std::string& path);
-    ~PluginLibrary();  // dlclose
+    ~PluginLibrary();  // unloads the file
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
