@@ -15,3 +15,14 @@ apt-get install -y \
   libgtest-dev \
   libcli11-dev \
   libstb-dev
+# The Windows build and its tests under Wine (tools/build-windows.sh, tools/test-windows.sh).
+# Without --no-install-recommends Wine pulls in about a hundred further packages.
+apt-get install -y --no-install-recommends \
+  g++-mingw-w64-x86-64-posix \
+  binutils-mingw-w64-x86-64 \
+  dpkg-dev \
+  googletest \
+  libglx-mesa0 \
+  wine \
+  wine64 \
+  xvfb

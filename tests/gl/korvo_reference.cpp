@@ -6,6 +6,8 @@
 namespace zelto::test {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;  // M_PI is POSIX, not standard C++
+
 double Clamp01(double x) { return std::min(1.0, std::max(0.0, x)); }
 
 }  // namespace
@@ -69,7 +71,7 @@ Vec4 KorvoReference::At(int x, int y, const KorvoControls& k) const {
     const double v = (y + 0.5) / outputHeight_;
     const double aspect = static_cast<double>(outputWidth_) / std::max(outputHeight_, 1);
     const int n = static_cast<int>(k.copies + 0.5);
-    const double angle = k.angleDegrees * M_PI / 180.0;
+    const double angle = k.angleDegrees * kPi / 180.0;
     const double dirU = std::cos(angle) / aspect;
     const double dirV = std::sin(angle);
     std::array<double, 3> acc{};

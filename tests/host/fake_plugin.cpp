@@ -13,7 +13,11 @@
 #include "sdk/ffgl_abi.h"
 #include "tests/host/fake_plugin.h"
 
+#if defined(_WIN32)
+#define FAKE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace zelto::fake {
 namespace {

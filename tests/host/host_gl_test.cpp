@@ -25,6 +25,13 @@ namespace {
 
 using test::GlTest;
 
+// A system library that loads but is no plugin.
+#if defined(_WIN32)
+constexpr const char kLibraryWithoutPlugMain[] = "kernel32.dll";
+#else
+constexpr const char kLibraryWithoutPlugMain[] = "libEGL.so.1";
+#endif
+
 class HostGlTest : public GlTest {
 protected:
     static void SetUpTestSuite() { library_ = PluginLibrary::Load(ZELTO_FAKE_PLUGIN_PATH); }
@@ -87,7 +94,7 @@ TEST_F(HostGlTest, LoadFailuresAreClearErrors) {
         EXPECT_NE(std::string(error.what()).find("no-such-plugin.so"), std::string::npos) << error.what();
     }
     try {
-        PluginLibrary::Load("libEGL.so.1");  // loads, but is no plugin
+        PluginLibrary::Load(kLibraryWithoutPlugMain);
         ADD_FAILURE() << "a library without plugMain was accepted";
     } catch (const HostError& error) {
         EXPECT_NE(std::string(error.what()).find("plugMain"), std::string::npos) << error.what();
