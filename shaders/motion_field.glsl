@@ -16,6 +16,13 @@ float lum(vec3 v)
     return dot(v, vec3(0.299, 0.587, 0.114));
 }
 
+// NaN and infinity found from the exponent bits, which fast-math compilation cannot fold away
+// the way it may fold isnan().
+bool isFinite(float v)
+{
+    return (floatBitsToUint(v) & 0x7f800000u) != 0x7f800000u;
+}
+
 float lumAt(vec2 p)
 {
     return lum(texture(inputTexture, clamp(p, 0.0, 1.0) * maxUV).rgb);
@@ -26,6 +33,9 @@ void main()
     vec2 o = fieldTexel * 0.25;
     float current = 0.25 * (lumAt(uv + vec2(-o.x, -o.y)) + lumAt(uv + vec2(o.x, -o.y)) +
                             lumAt(uv + vec2(-o.x, o.y)) + lumAt(uv + vec2(o.x, o.y)));
+    // A float input may hold NaN or values beyond half-float range; the luma is kept for the
+    // next frame, so it must stay finite or the trails would carry the fault forever.
+    current = isFinite(current) ? clamp(current, -65000.0, 65000.0) : 0.0;
     vec4 p = texture(prevTex, uv);
     float thr = mix(0.14, 0.012, sens);
     float raw = smoothstep(thr, thr * 2.5 + 0.02, abs(current - p.b)) * warm;

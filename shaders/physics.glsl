@@ -81,5 +81,10 @@ void main()
     vec2 sv = V.rg + (-stiffness * P.ba - damping * V.rg - acc * 3.0 * inertia) * dt;
     vec2 D = clamp(P.ba + sv * dt, -0.08, 0.08);
 
-    fragColor = stage < 0.5 ? vec4(sv * warm, F.g, F.a) : vec4(vel, D * warm);
+    vec4 result = stage < 0.5 ? vec4(sv * warm, F.g, F.a) : vec4(vel, D * warm);
+    // The state feeds itself every frame: a non-finite value from a faulty mask field would
+    // never leave it again, so such a texel starts over from rest. NaN and infinity are found
+    // from the exponent bits, which fast-math compilation cannot fold away like isnan().
+    uvec4 exponent = floatBitsToUint(result) & uvec4(0x7f800000u);
+    fragColor = any(equal(exponent, uvec4(0x7f800000u))) ? vec4(0.0) : result;
 }
