@@ -12,6 +12,8 @@ out vec4 fragColor;
 void main()
 {
     vec4 c = texture(inputTexture, uv);
+    // A float input may hold NaN or infinity: such a texel counts as transparent.
+    if (any(isnan(c)) || any(isinf(c))) c = vec4(0.0);
     vec4 p = texture(prevTex, uv);
     float k = clamp(amin + smoothstep(0.1, 0.45, abs(c.a - p.a)), 0.0, 1.0);
     float smoothedAlpha = warm > 0.5 ? mix(p.a, c.a, k) : c.a;

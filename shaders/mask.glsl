@@ -19,6 +19,9 @@ void main()
     for (int i = 0; i < 4; ++i) {
         // Clamp before scaling so the texture's padding beyond the picture is never read.
         vec4 c = texture(inputTexture, clamp(uv + taps[i], 0.0, 1.0) * maxUV);
+        // A float input may hold NaN or infinity; such a texel counts as transparent so that
+        // no non-finite value enters the field and its blurs and temporal smoothing.
+        if (any(isnan(c)) || any(isinf(c))) c = vec4(0.0);
         vec3 s = c.a > 1e-4 ? c.rgb / c.a : vec3(0.0);
         float y = dot(s, vec3(0.299, 0.587, 0.114));
         float mm = c.a;
