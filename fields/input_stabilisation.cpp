@@ -89,7 +89,10 @@ bool FXBase::PrepareReveal(int width, int height) {
         }
     }
     if (motionReveal && !reveal.pair.Present()) {
-        if (!reveal.pair.Create(width, height, GL_RGBA8)) return false;  // released; retried next frame
+        // Half floats, not 8 bits: an 8-bit trail multiplied by a decay near 1 rounds back to
+        // itself (k x 0.99 rounds to k below 50/255) and would never fade, leaving part of the
+        // effect on still parts of the picture for good.
+        if (!reveal.pair.Create(width, height, GL_RGBA16F)) return false;  // released; retried next frame
         // The trail reads the current member even on cold frames.
         reveal.pair.Clear();
         reveal.warmUp.Restart();

@@ -17,7 +17,7 @@ struct InputStabilisation {
 struct RevealField {
     ffglex::Shader program;  // built on first need
     bool buildFailed = false;
-    PingPongPair pair;  // RGBA8, the stabilised pair's size
+    PingPongPair pair;  // RGBA16F (so trails fade to 0), the stabilised pair's size
     WarmUp warmUp;
     bool active = false;  // wanted on the previous frame
 };

@@ -148,7 +148,7 @@ TEST_F(RevealGL, CountsChangedNeighboursAndLeavesAFadingTrail) {
                 worst = std::max(worst, std::abs(double(first.At(x, y)[1]) - expectedRaw.At(x, y)[0]));
                 ASSERT_EQ(first.At(x, y)[0], first.At(x, y)[1]) << "no trail yet: h = raw";
             }
-        EXPECT_LT(worst, 1.0 / 255) << "8-bit reveal field";
+        EXPECT_LT(worst, 1e-3) << "half-float reveal field: steps of 4.9e-4 below 1";
         struct Spot {
             int x, y;
             double raw;
@@ -161,7 +161,7 @@ TEST_F(RevealGL, CountsChangedNeighboursAndLeavesAFadingTrail) {
             {30, 20, 1, "an alpha change counts 0.8 of itself"}, {55, 25, 0, "still"},
         };
         for (const Spot& s : spots)
-            EXPECT_NEAR(first.At(static_cast<std::uint32_t>(s.x), static_cast<std::uint32_t>(s.y))[1], s.raw, 1.0 / 255) << s.why;
+            EXPECT_NEAR(first.At(static_cast<std::uint32_t>(s.x), static_cast<std::uint32_t>(s.y))[1], s.raw, 1e-3) << s.why;
 
         // Back to the still frame: the same groups change again; then nothing changes and the
         // trail spreads and fades by this frame rate's decay.
@@ -175,7 +175,7 @@ TEST_F(RevealGL, CountsChangedNeighboursAndLeavesAFadingTrail) {
                 EXPECT_EQ(faded.At(x, y)[1], 0.f) << "no raw motion in a still frame";
                 worst = std::max(worst, std::abs(faded.At(x, y)[0] - Trail(trail, int(x), int(y), rate.decay)));
             }
-        EXPECT_LT(worst, 1.0 / 255) << "half a step of 8-bit rounding either side";
+        EXPECT_LT(worst, 1e-3) << "half-float rounding";
     }
 }
 
@@ -210,9 +210,27 @@ TEST_F(RevealGL, RevealWaitsForBothWarmUps) {
         Frame(s.changedFrame ? changed : still);
         EXPECT_EQ(effect->Reveal().active, s.raw >= 0);
         if (s.raw >= 0) {
-            EXPECT_NEAR(RevealNow().At(42, 5)[1], s.raw, 1.0 / 255);
+            EXPECT_NEAR(RevealNow().At(42, 5)[1], s.raw, 1e-3);
         }
     }
+}
+
+// A trail over a still picture fades at "Motion_Decay" per 1/60 s even near the top of its
+// range. Stored in 8 bits it would not: k x 0.99 rounds back to k below 50/255, so after 20
+// frames it would read 0.835 instead of 0.99^20 = 0.818 and, later, stay at 0.196 for good.
+TEST_F(RevealGL, ATrailFadesAtTheDecayRateEvenNearOne) {
+    Fresh();
+    SetParam(*effect, "Motion_Decay", 0.99f);
+    Rgba8Image white(kWidth, kHeight);
+    Paint(white, 0, 0, kWidth, kHeight, 255);
+    InputTexture whiteInput = InputTexture::Create(white);
+    for (int i = 0; i < 3; ++i) Frame(still);
+    Frame(whiteInput);  // every pixel changed: a uniform trail of 1
+    ASSERT_NEAR(RevealNow().At(30, 15)[0], 1.0, 1e-3);
+    for (int i = 0; i < 20; ++i) Frame(whiteInput);
+    // Twenty half-float roundings of at most 4.9e-4 each.
+    EXPECT_NEAR(RevealNow().At(30, 15)[0], std::pow(0.99, 20), 0.01);
+    whiteInput.Release();
 }
 
 }  // namespace
