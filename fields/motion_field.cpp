@@ -1,21 +1,9 @@
 // The motion field: a fading, spreading history of luma changes at field resolution.
-#include <algorithm>
-#include <cmath>
-
+#include "fields/temporal_weights.h"
 #include "framework/fx_base.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
-namespace {
-
-// "Motion_Decay" per 1/60 s, turned into this frame's decay so that trails fade by the same
-// amount per second at any frame rate.
-float FrameDecay(float decayPerSixtieth, float frameStepSeconds) {
-    const double d = std::clamp(static_cast<double>(decayPerSixtieth), 0.0, static_cast<double>(0.999f));
-    return static_cast<float>(std::pow(d, 60.0 * static_cast<double>(frameStepSeconds)));
-}
-
-}  // namespace
 
 void FXBase::RunMotionField(const FrameContext& frame) {
     AnalysisFields& fields = fields_;

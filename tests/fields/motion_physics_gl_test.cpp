@@ -16,7 +16,6 @@
 #include "effects/korvo/tavo_korvo.h"
 #include "host/gl_context.h"
 #include "host/gl_object_count.h"
-#include "host/gl_state_check.h"
 #include "sdk/gl_loader.h"
 #include "sdk/gl_objects.h"
 #include "tests/fields/motion_physics_support.h"
@@ -31,7 +30,7 @@ using zelto::test::AllFinite;
 using zelto::test::FieldImage;
 using zelto::test::MaxAbs;
 using zelto::test::ReadTarget;
-using zelto::test::Smoothstep;
+using zelto::test::SmoothStep;
 
 constexpr ffgl::Viewport kStrip{0, 0, 240, 32};   // fields 480 x 64
 constexpr ffgl::Viewport kWide{0, 0, 164, 40};    // fields 480 x 117
@@ -63,17 +62,11 @@ protected:
         Set("Edge_Smooth", 0.f);
     }
     void TearDown() override {
-        const std::vector<std::string> violations = driver_->TakeViolations();
-        EXPECT_TRUE(violations.empty()) << zelto::host::JoinViolations(violations);
         input_.Release();
         output_.Release();
     }
 
-    static void Set(const char* name, float value) {
-        ffglqs::Param* param = korvo_->FindParam(name);
-        ASSERT_NE(param, nullptr) << name;
-        ASSERT_TRUE(param->SetValue(value)) << name;
-    }
+    static void Set(const char* name, float value) { zelto::test::SetParam(*korvo_, name, value); }
 
     // A float input and a float output of the viewport's size, declared to the effect.
     void Open(const ffgl::Viewport& viewport) {
@@ -147,7 +140,7 @@ TEST_F(MotionPhysicsGL, RawMotionFollowsTheSensitivityThreshold) {
         Show();
         Frame();
         const double thr = 0.14 + (0.012 - 0.14) * c.sens;
-        const double raw = Smoothstep(thr, thr * 2.5 + 0.02, std::fabs(c.change));
+        const double raw = SmoothStep(thr, thr * 2.5 + 0.02, std::fabs(c.change));
         const FieldImage motion = Motion();
         // Half-float storage: about 5e-4 at 1.
         EXPECT_LT(MaxError(motion, 1, raw), 1e-3) << "sens " << c.sens << " change " << c.change;
@@ -156,8 +149,8 @@ TEST_F(MotionPhysicsGL, RawMotionFollowsTheSensitivityThreshold) {
         EXPECT_EQ(MaxError(motion, 3, 1.0), 0.0);
     }
     // The ends of the ramp that the edge cases name.
-    EXPECT_DOUBLE_EQ(Smoothstep(0.14, 0.14 * 2.5 + 0.02, 0.37), 1.0);
-    EXPECT_DOUBLE_EQ(Smoothstep(0.012, 0.012 * 2.5 + 0.02, 0.05), 1.0);
+    EXPECT_DOUBLE_EQ(SmoothStep(0.14, 0.14 * 2.5 + 0.02, 0.37), 1.0);
+    EXPECT_DOUBLE_EQ(SmoothStep(0.012, 0.012 * 2.5 + 0.02, 0.05), 1.0);
 }
 
 // "Motion_Decay" 0.92 fades a trail by 0.92 per frame at 60 frames per second and by 0.8464
@@ -209,7 +202,7 @@ TEST_F(MotionPhysicsGL, MotionDecayZeroKeepsOnlyThisFramesRawMotion) {
     Show();
     Frame();
     const FieldImage motion = Motion();
-    const double raw = Smoothstep(0.14, 0.37, 0.25);
+    const double raw = SmoothStep(0.14, 0.37, 0.25);
     EXPECT_LT(MaxError(motion, 1, raw), 1e-3);
     for (std::size_t i = 0; i < motion.pixels.size(); i += 4) ASSERT_EQ(motion.pixels[i], motion.pixels[i + 1]);
 }
@@ -577,8 +570,6 @@ TEST_F(MotionPhysicsGL, NothingLeaksAndSteadyFramesCreateNoObjects) {
         otherDriver.Resize({0, 0, kStrip.width, 30});
         otherDriver.Frames(2, kSixtieth, output_);
         other.DeInitGL();
-        const std::vector<std::string> violations = otherDriver.TakeViolations();
-        EXPECT_TRUE(violations.empty()) << zelto::host::JoinViolations(violations);
     }
     EXPECT_EQ(zelto::host::CountGlObjects(), before) << zelto::host::CountGlObjects().ToString();
 }

@@ -3,49 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/gl_state_check.h"
-#include "sdk/gl.h"
 
 namespace zelto::test {
-
-FieldImage ReadTarget(const ffglex::RenderTarget& target) {
-    FieldImage image(static_cast<std::uint32_t>(target.Width()), static_cast<std::uint32_t>(target.Height()));
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.Framebuffer());
-    glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_FLOAT, image.pixels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    return image;
-}
-
-bool AllFinite(const FieldImage& image) {
-    return std::all_of(image.pixels.begin(), image.pixels.end(), [](float v) { return std::isfinite(v); });
-}
 
 double MaxAbs(const FieldImage& image, int channel) {
     double largest = 0.0;
     for (std::size_t i = static_cast<std::size_t>(channel); i < image.pixels.size(); i += 4)
         largest = std::max(largest, std::fabs(static_cast<double>(image.pixels[i])));
     return largest;
-}
-
-Vec4 SampleLinear(const FieldImage& image, double u, double v) {
-    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
-    const double x = u * w - 0.5, y = v * h - 0.5;
-    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    const double fx = x - x0, fy = y - y0;
-    auto texel = [&](int xi, int yi, int c) {
-        xi = std::clamp(xi, 0, w - 1);
-        yi = std::clamp(yi, 0, h - 1);
-        return static_cast<double>(image.At(static_cast<std::uint32_t>(xi), static_cast<std::uint32_t>(yi))[c]);
-    };
-    Vec4 out{};
-    for (int c = 0; c < 4; ++c) {
-        const double bottom = texel(x0, y0, c) * (1 - fx) + texel(x0 + 1, y0, c) * fx;
-        const double top = texel(x0, y0 + 1, c) * (1 - fx) + texel(x0 + 1, y0 + 1, c) * fx;
-        out[c] = bottom * (1 - fy) + top * fy;
-    }
-    return out;
 }
 
 void FillGrey(host::RgbaFloatImage& picture, float grey) {
@@ -80,35 +45,17 @@ void FrameDriver::Resize(const ffgl::Viewport& viewport) {
 
 ffgl::Value FrameDriver::Frame(double seconds, const host::HostFramebuffer& output) {
     time_ = seconds;
-    output.Bind(viewport_);
-    const host::GlStateCheck entry;
-    effect_.SetTime(seconds);
-    ffgl::TextureInfo* inputs[1] = {input_->Info()};
-    const ffgl::ProcessFrame frame{1, inputs, output.Framebuffer()};
-    const ffgl::Value result = effect_.ProcessOpenGL(frame);
-    for (std::string& violation : entry.Violations()) violations_.push_back(std::move(violation));
-    return result;
+    return RunFrame(effect_, input_->Info(), output, viewport_, seconds);
 }
 
 void FrameDriver::Frames(int count, double step, const host::HostFramebuffer& output) {
     for (int i = 0; i < count; ++i) Frame(time_ + step, output);
 }
 
-std::vector<std::string> FrameDriver::TakeViolations() {
-    std::vector<std::string> taken;
-    taken.swap(violations_);
-    return taken;
-}
-
 Vec4 AffineField::At(double u, double v) const {
     Vec4 out{};
     for (int c = 0; c < 4; ++c) out[c] = base[c] + perU[c] * u + perV[c] * v;
     return out;
-}
-
-double Smoothstep(double edge0, double edge1, double x) {
-    const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
 }
 
 namespace {
@@ -148,10 +95,10 @@ PhysicsTexel PhysicsReference(const AffineField& mask, const AffineField& physic
     double vn[2] = {-((syy + lambda) * sxt - sxy * syt) / det, -((sxx + lambda) * syt - sxy * sxt) / det};
     vn[0] = std::clamp(vn[0], -4.0, 4.0);
     vn[1] = std::clamp(vn[1], -4.0, 4.0);
-    const double clean = Smoothstep(0.03, 0.09, std::hypot(vn[0], vn[1]));
+    const double clean = SmoothStep(0.03, 0.09, std::hypot(vn[0], vn[1]));
     vn[0] *= clean;
     vn[1] *= clean;
-    const double cw = Smoothstep(20.0, 200.0, tr) * k.warm;
+    const double cw = SmoothStep(20.0, 200.0, tr) * k.warm;
 
     // Neighbour velocity.
     double nbr[2] = {0, 0}, nw = 0;
@@ -168,7 +115,7 @@ PhysicsTexel PhysicsReference(const AffineField& mask, const AffineField& physic
     nbr[1] /= nw;
 
     const Vec4 F = mask.At(u, v), P = physics.At(u, v), V = spring.At(u, v);
-    const double inside = Smoothstep(0.3, 0.7, F[1]);
+    const double inside = SmoothStep(0.3, 0.7, F[1]);
     const double keep = std::exp(-dt * Mix(4.0, 1.5, inside));
     const double stiffness = 101.0, damping = 2.0 * 0.35 * std::sqrt(stiffness);
     PhysicsTexel out;

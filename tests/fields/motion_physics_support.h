@@ -4,14 +4,13 @@
 #pragma once
 
 #include <array>
-#include <string>
-#include <vector>
 
 #include "framework/fx_base.h"
 #include "host/host_framebuffer.h"
 #include "host/image.h"
 #include "host/input_texture.h"
 #include "sdk/render_target.h"
+#include "tests/fields/field_test_support.h"
 
 namespace zelto::test {
 
@@ -19,14 +18,9 @@ using Vec4 = std::array<double, 4>;
 using FieldImage = host::RgbaFloatImage;
 
 // ------------------------------------------------------------------ reading targets
-// The whole target as floats, rows bottom-up; the read-framebuffer binding is restored.
-FieldImage ReadTarget(const ffglex::RenderTarget& target);
-// False when any channel of any texel is NaN or infinite.
-bool AllFinite(const FieldImage& image);
+// (ReadTarget, AllFinite and SampleLinear come from the fields' common test support.)
 // Largest |value| of one channel over the image.
 double MaxAbs(const FieldImage& image, int channel);
-// GL's linear filter with clamp-to-edge at picture coordinate (u, v).
-Vec4 SampleLinear(const FieldImage& image, double u, double v);
 
 // ------------------------------------------------------------------ clips
 // Every texel (grey, grey, grey, 1): premultiplied luma `grey`.
@@ -64,9 +58,6 @@ private:
 };
 
 // ------------------------------------------------------------------ CPU references
-// GLSL's smoothstep.
-double Smoothstep(double edge0, double edge1, double x);
-
 // A field whose four channels are affine in the picture coordinate:
 // value(c) = base[c] + perU[c] * u + perV[c] * v. Uploaded at texel centres, GL's linear filter
 // reproduces it exactly away from the borders, so the CPU can evaluate it directly.
