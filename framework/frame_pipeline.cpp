@@ -179,9 +179,11 @@ void FXBase::DrawMainProgram(const FrameContext& frame, const ffglex::RenderTarg
             shader_.SetFloat("fxInertiaPre", 0.f);
         }
     }
-    if (motionReveal && reveal_.pair.Current().Present()) {
-        units.Bind(6, reveal_.pair.Current().Texture());
+    if (motionReveal) {
+        // The sampler always names unit 6: left at its default it would read the input on
+        // unit 0 as motion. Without a reveal field the unit is empty and reads no motion.
         shader_.SetInt("revealField", 6);
+        if (reveal_.pair.Current().Present()) units.Bind(6, reveal_.pair.Current().Texture());
     }
     BindMemoryTextures(shader_, units, frame);
 
