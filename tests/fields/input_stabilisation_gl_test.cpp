@@ -223,6 +223,12 @@ TEST_F(InputStabilisationGL, ARevealThatFailsToBuildIsRememberedUntilRelease) {
     EXPECT_FALSE(broken.Reveal().pair.Present());
     EXPECT_TRUE(broken.Stabilisation().active) << "the stabilisation runs without the reveal";
     EXPECT_EQ(broken.LastFrame().inputTexture, broken.Stabilisation().pair.Current().Texture());
+    // Without a reveal field nothing counts as moving: the still input shows, not the effect's
+    // blue (an unset revealField sampler would read the input's red as motion).
+    const RgbaFloatImage output = target.ReadRgbaFloat();
+    const float* pixel = output.At(kWidth / 2, kHeight / 2);
+    const float expected[4] = {0.5f, 0.25f, 0.125f, 0.5f};
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel[c], expected[c], 2.0 / 255) << "channel " << c;
     broken.DeInitGL();
     EXPECT_FALSE(broken.Reveal().buildFailed) << "release clears the mark";
     EXPECT_FALSE(broken.Stabilisation().active);
