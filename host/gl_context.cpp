@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/gl_entry_points.h"
 #include "host/host_error.h"
 
 namespace zelto::host {
@@ -69,20 +70,6 @@ EGLContext CreateCoreContext(EGLDisplay display, int major, int minor) {
     return context;
 }
 
-void LoadEntryPoints() {
-    glewExperimental = GL_TRUE;
-    const GLenum result = glewInit();
-    // Under EGL glewInit loads every core entry point and then answers 4 (no GLX display)
-    // for the GLX part it cannot load; that is fine as long as the core entry points exist.
-    const bool coreLoaded = glGenFramebuffers != nullptr && glUseProgram != nullptr &&
-                            glBindVertexArray != nullptr && glBlitFramebuffer != nullptr;
-    if ((result != GLEW_OK && result != GLEW_ERROR_NO_GLX_DISPLAY) || !coreLoaded) {
-        throw HostError("GLEW: loading the OpenGL entry points failed (glewInit answered " +
-                        std::to_string(result) + ")");
-    }
-    glGetError();  // GLEW's extension probing may leave an error behind
-}
-
 }  // namespace
 
 std::unique_ptr<GlContext> GlContext::Create(int major, int minor) {
@@ -94,7 +81,7 @@ std::unique_ptr<GlContext> GlContext::Create(int major, int minor) {
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         throw HostError(EglErrorText("eglMakeCurrent without a surface"));
     }
-    LoadEntryPoints();
+    LoadGlEntryPoints();
     const auto text = [](GLenum name) {
         const GLubyte* value = glGetString(name);
         return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();

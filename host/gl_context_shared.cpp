@@ -1,10 +1,29 @@
-// The process's one shared context, whichever window system backs it.
+// What every window-system backend shares: the entry-point loading and the process's one
+// shared context.
+#include <GL/glew.h>
+
 #include <mutex>
+#include <string>
 
 #include "host/gl_context.h"
+#include "host/gl_entry_points.h"
 #include "host/host_error.h"
 
 namespace zelto::host {
+
+void LoadGlEntryPoints() {
+    glewExperimental = GL_TRUE;
+    const GLenum result = glewInit();
+    // Under EGL glewInit loads every core entry point and then answers 4 (no GLX display)
+    // for the GLX part it cannot load; that is fine as long as the core entry points exist.
+    const bool coreLoaded = glGenFramebuffers != nullptr && glUseProgram != nullptr &&
+                            glBindVertexArray != nullptr && glBlitFramebuffer != nullptr;
+    if ((result != GLEW_OK && result != GLEW_ERROR_NO_GLX_DISPLAY) || !coreLoaded) {
+        throw HostError("GLEW: loading the OpenGL entry points failed (glewInit answered " +
+                        std::to_string(result) + ")");
+    }
+    glGetError();  // GLEW's extension probing may leave an error behind
+}
 
 GlContext& GlContext::Shared() {
     static std::mutex mutex;

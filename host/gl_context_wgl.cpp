@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "host/gl_entry_points.h"
 #include "host/host_error.h"
 
 namespace zelto::host {
@@ -92,18 +93,6 @@ HGLRC CreateCoreContext(HDC dc, int major, int minor) {
     return context;
 }
 
-void LoadEntryPoints() {
-    glewExperimental = GL_TRUE;
-    const GLenum result = glewInit();
-    const bool coreLoaded = glGenFramebuffers != nullptr && glUseProgram != nullptr &&
-                            glBindVertexArray != nullptr && glBlitFramebuffer != nullptr;
-    if (result != GLEW_OK || !coreLoaded) {
-        throw HostError("GLEW: loading the OpenGL entry points failed (glewInit answered " +
-                        std::to_string(result) + ")");
-    }
-    glGetError();  // GLEW's extension probing may leave an error behind
-}
-
 HDC WindowDc(void* window) { return GetDC(static_cast<HWND>(window)); }
 
 }  // namespace
@@ -116,7 +105,7 @@ std::unique_ptr<GlContext> GlContext::Create(int major, int minor) {
     SetWindowPixelFormat(dc);
     result->context_ = CreateCoreContext(dc, major, minor);
     result->MakeCurrent();
-    LoadEntryPoints();
+    LoadGlEntryPoints();
     const auto text = [](GLenum name) {
         const GLubyte* value = glGetString(name);
         return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
