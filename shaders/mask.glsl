@@ -9,6 +9,15 @@ uniform float lumaKey;
 in vec2 uv;
 out vec4 fragColor;
 
+// Picture coordinate to input-texture coordinate. The texture may be larger than the picture;
+// keeping the coordinate half a texel inside the picture stops the linear filter from blending
+// in the padding beyond it, so reads at and outside the border repeat the edge.
+vec2 pictureTexCoord(vec2 p)
+{
+    vec2 halfTexel = 0.5 / vec2(textureSize(inputTexture, 0));
+    return clamp(clamp(p, 0.0, 1.0) * maxUV, halfTexel, max(maxUV - halfTexel, halfTexel));
+}
+
 void main()
 {
     vec2 o = fieldTexel * 0.25;
@@ -17,8 +26,7 @@ void main()
     float m = 0.0;
     float l = 0.0;
     for (int i = 0; i < 4; ++i) {
-        // Clamp before scaling so the texture's padding beyond the picture is never read.
-        vec4 c = texture(inputTexture, clamp(uv + taps[i], 0.0, 1.0) * maxUV);
+        vec4 c = texture(inputTexture, pictureTexCoord(uv + taps[i]));
         // A float input may hold NaN or infinity; such a texel counts as transparent so that
         // no non-finite value enters the field and its blurs and temporal smoothing.
         if (any(isnan(c)) || any(isinf(c))) c = vec4(0.0);

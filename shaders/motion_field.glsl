@@ -23,9 +23,18 @@ bool isFinite(float v)
     return (floatBitsToUint(v) & 0x7f800000u) != 0x7f800000u;
 }
 
+// Picture coordinate to input-texture coordinate. The texture may be larger than the picture;
+// keeping the coordinate half a texel inside the picture stops the linear filter from blending
+// in the padding beyond it, so reads at and outside the border repeat the edge.
+vec2 pictureTexCoord(vec2 p)
+{
+    vec2 halfTexel = 0.5 / vec2(textureSize(inputTexture, 0));
+    return clamp(clamp(p, 0.0, 1.0) * maxUV, halfTexel, max(maxUV - halfTexel, halfTexel));
+}
+
 float lumAt(vec2 p)
 {
-    return lum(texture(inputTexture, clamp(p, 0.0, 1.0) * maxUV).rgb);
+    return lum(texture(inputTexture, pictureTexCoord(p)).rgb);
 }
 
 void main()

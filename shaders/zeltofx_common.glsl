@@ -213,7 +213,16 @@ float fbm3(vec3 p)
 // ---------------------------------------------------------------- colour and input
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 
-vec4 srcPM(vec2 p) { return texture(inputTexture, clamp(p, 0.0, 1.0) * maxUV); }
+// Picture coordinate to input-texture coordinate. The texture may be larger than the picture;
+// keeping the coordinate half a texel inside the picture stops the linear filter from blending
+// in the padding beyond it, so reads at and outside the border repeat the edge.
+vec2 pictureTexCoord(vec2 p)
+{
+    vec2 halfTexel = 0.5 / vec2(textureSize(inputTexture, 0));
+    return clamp(clamp(p, 0.0, 1.0) * maxUV, halfTexel, max(maxUV - halfTexel, halfTexel));
+}
+
+vec4 srcPM(vec2 p) { return texture(inputTexture, pictureTexCoord(p)); }
 
 vec3 srcRGB(vec2 p)
 {

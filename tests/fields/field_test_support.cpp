@@ -139,7 +139,10 @@ host::RgbaFloatImage MaskFieldReference(const host::RgbaFloatImage& texture, dou
             for (auto [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}) {
                 const double pu = std::clamp(u + dx * 0.25 * texelX, 0.0, 1.0);
                 const double pv = std::clamp(v + dy * 0.25 * texelY, 0.0, 1.0);
-                const Texel c = SampleLinear(texture, pu * maxU, pv * maxV);
+                // Half a texel inside the picture: the filter never reaches the padding.
+                const double halfU = 0.5 / texture.width, halfV = 0.5 / texture.height;
+                const Texel c = SampleLinear(texture, std::clamp(pu * maxU, halfU, std::max(maxU - halfU, halfU)),
+                                             std::clamp(pv * maxV, halfV, std::max(maxV - halfV, halfV)));
                 const double y = c[3] > 1e-4 ? (0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) / c[3] : 0.0;
                 double mm = c[3];
                 if (maskMode == 1) mm = SmoothStep(lumaKey - 0.04, lumaKey + 0.04, y) * (c[3] < 1e-4 ? 0.0 : 1.0);

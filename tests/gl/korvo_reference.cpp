@@ -21,9 +21,13 @@ KorvoReference::KorvoReference(const host::Rgba8Image& texture, int pictureWidth
       outputHeight_(outputHeight) {}
 
 Vec4 KorvoReference::SourcePremultiplied(double u, double v) const {
-    // Texture coordinate, then GL's linear filter with clamp-to-edge.
-    const double s = Clamp01(u) * maxU_ * texture_.width - 0.5;
-    const double t = Clamp01(v) * maxV_ * texture_.height - 0.5;
+    // Texture coordinate, kept half a texel inside the picture, then GL's linear filter with
+    // clamp-to-edge.
+    const double halfU = 0.5 / texture_.width, halfV = 0.5 / texture_.height;
+    const double tu = std::clamp(Clamp01(u) * maxU_, halfU, std::max(maxU_ - halfU, halfU));
+    const double tv = std::clamp(Clamp01(v) * maxV_, halfV, std::max(maxV_ - halfV, halfV));
+    const double s = tu * texture_.width - 0.5;
+    const double t = tv * texture_.height - 0.5;
     const int x0 = static_cast<int>(std::floor(s));
     const int y0 = static_cast<int>(std::floor(t));
     const double fx = s - x0;

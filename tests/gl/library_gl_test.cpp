@@ -213,6 +213,10 @@ std::vector<ProbeCase> Cases() {
         {"SrcPMMapsThroughMaxUV", 31, {0.25f, 0.5f, 0, 0}, {}, Near({0.25f, 0.125f, 0, 0.5f}, 1e-5f)},
         {"SrcPMClampsBelowZero", 31, {-0.5f, -2, 0, 0}, {}, Near({0.25f, 0.125f, 0, 0.5f}, 1e-5f)},
         {"SrcPMTransparentTexel", 31, {0.75f, 0.5f, 0, 0}, {}, Near({0, 0, 0, 0}, 1e-5f)},
+        // At and beyond the picture's corner the last texel repeats: no magenta from the padding.
+        {"SrcPMBorderRepeatsTheEdgeNotThePadding", 31, {1, 1, 0, 0}, {}, Near({0, 0, 0, 0}, 1e-5f)},
+        {"SrcPMBeyondTheBorder", 31, {1.5f, 3, 0, 0}, {}, Near({0, 0, 0, 0}, 1e-5f)},
+        {"SrcPMHalfWayAcrossThePicture", 31, {0.5f, 0.5f, 0, 0}, {}, Near({0.125f, 0.0625f, 0, 0.25f}, 1e-5f)},
         {"SrcRGBUnpremultiplies", 32, {0.25f, 0.5f, 0, 0}, {}, Near({0.5f, 0.25f, 0, 0}, 1e-5f)},
         {"SrcRGBOfTransparentIsBlack", 32, {0.75f, 0.5f, 0, 0}, {}, Near({0, 0, 0, 0}, 1e-5f)},
         {"MaskAtFullFrameIsOne", 33, {0.75f, 0.5f, 0, 0}, {}, Near({1, 1, 1, 1}, 1e-6f),
