@@ -1,28 +1,38 @@
-#!/bin/sh
-# Packages a fresh Debian 12 machine needs to build and test the project.
-set -e
-apt-get install -y \
-  build-essential \
-  cmake \
-  ninja-build \
-  pkg-config \
-  libglew-dev \
-  libegl-dev \
-  libgl1-mesa-dev \
-  libegl-mesa0 \
-  libgl1-mesa-dri \
-  glslang-tools \
-  libgtest-dev \
-  libcli11-dev \
-  libstb-dev
+#!/usr/bin/env bash
+# Installs what building and testing need on a fresh Debian 12 machine (as root, or with sudo).
+# Safe to run again: when everything is there it changes nothing and asks no server.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config binutils
+  libglew-dev libegl-dev libgl1-mesa-dev libegl-mesa0 libgl1-mesa-dri  # GL loader, EGL, llvmpipe
+  glslang-tools                                                       # shader validation
+  libgtest-dev libgmock-dev libbenchmark-dev                          # tests and benchmarks
+  libcli11-dev libstb-dev                                             # the renderer tool
+)
 # The Windows build and its tests under Wine (tools/build-windows.sh, tools/test-windows.sh).
 # Without --no-install-recommends Wine pulls in about a hundred further packages.
-apt-get install -y --no-install-recommends \
-  g++-mingw-w64-x86-64-posix \
-  binutils-mingw-w64-x86-64 \
-  dpkg-dev \
-  googletest \
-  libglx-mesa0 \
-  wine \
-  wine64 \
-  xvfb
+windows_packages=(
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest
+  libglx-mesa0 wine wine64 xvfb
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+missing_main=$(missing "${packages[@]}")
+missing_windows=$(missing "${windows_packages[@]}")
+if [ -n "$missing_main$missing_windows" ]; then
+  "${sudo_cmd[@]}" apt-get update
+  export DEBIAN_FRONTEND=noninteractive
+  # shellcheck disable=SC2086  # word splitting of the package lists is wanted
+  [ -z "$missing_main" ] || "${sudo_cmd[@]}" apt-get install -y $missing_main
+  # shellcheck disable=SC2086
+  [ -z "$missing_windows" ] || "${sudo_cmd[@]}" apt-get install -y --no-install-recommends $missing_windows
+fi
