@@ -81,13 +81,9 @@ std::unique_ptr<GlContext> GlContext::Create(int major, int minor) {
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         throw HostError(EglErrorText("eglMakeCurrent without a surface"));
     }
-    LoadGlEntryPoints();
-    const auto text = [](GLenum name) {
-        const GLubyte* value = glGetString(name);
-        return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
-    };
-    result->renderer_ = text(GL_RENDERER);
-    result->version_ = text(GL_VERSION);
+    GlIdentity identity = LoadGlEntryPoints();
+    result->renderer_ = std::move(identity.renderer);
+    result->version_ = std::move(identity.version);
     return result;
 }
 

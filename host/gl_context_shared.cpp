@@ -11,7 +11,7 @@
 
 namespace zelto::host {
 
-void LoadGlEntryPoints() {
+GlIdentity LoadGlEntryPoints() {
     glewExperimental = GL_TRUE;
     const GLenum result = glewInit();
     // Under EGL glewInit loads every core entry point and then answers 4 (no GLX display)
@@ -23,6 +23,11 @@ void LoadGlEntryPoints() {
                         std::to_string(result) + ")");
     }
     glGetError();  // GLEW's extension probing may leave an error behind
+    const auto text = [](GLenum name) {
+        const GLubyte* value = glGetString(name);
+        return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    return GlIdentity{text(GL_RENDERER), text(GL_VERSION)};
 }
 
 GlContext& GlContext::Shared() {

@@ -2,8 +2,16 @@
 // WGL backends. Throws HostError when the core entry points are missing.
 #pragma once
 
+#include <string>
+
 namespace zelto::host {
 
-void LoadGlEntryPoints();
+struct GlIdentity {
+    std::string renderer;
+    std::string version;
+};
+
+// Loads the entry points and answers what the context says it is.
+GlIdentity LoadGlEntryPoints();
 
 }  // namespace zelto::host

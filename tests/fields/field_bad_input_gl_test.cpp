@@ -23,16 +23,7 @@ using host::RgbaFloatImage;
 constexpr std::uint32_t kWidth = 48, kHeight = 27;
 const ffgl::Viewport kViewport{0, 0, kWidth, kHeight};
 
-RgbaFloatImage Filled(float r, float g, float b, float a) {
-    RgbaFloatImage picture(kWidth, kHeight);
-    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
-        picture.pixels[i] = r;
-        picture.pixels[i + 1] = g;
-        picture.pixels[i + 2] = b;
-        picture.pixels[i + 3] = a;
-    }
-    return picture;
-}
+RgbaFloatImage Filled(float r, float g, float b, float a) { return UniformPicture(kWidth, kHeight, {r, g, b, a}); }
 
 // Half-grey opaque with a block of NaN texels and one of infinite texels.
 RgbaFloatImage WithNonFinite() {

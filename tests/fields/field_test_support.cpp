@@ -76,6 +76,12 @@ void SetParam(FXBase& effect, const char* name, float value) {
     ASSERT_TRUE(param->SetValue(value)) << name;
 }
 
+host::RgbaFloatImage UniformPicture(std::uint32_t width, std::uint32_t height, std::array<float, 4> premultiplied) {
+    host::RgbaFloatImage picture(width, height);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = premultiplied[i % 4];
+    return picture;
+}
+
 host::RgbaFloatImage ReadTarget(const ffglex::RenderTarget& target) {
     host::RgbaFloatImage image(static_cast<std::uint32_t>(target.Width()),
                                static_cast<std::uint32_t>(target.Height()));

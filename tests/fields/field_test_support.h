@@ -47,6 +47,9 @@ void SetParam(FXBase& effect, const char* name, float value);
 // The whole render target as floats (rows bottom-up); bindings restored.
 host::RgbaFloatImage ReadTarget(const ffglex::RenderTarget& target);
 
+// A picture whose every texel is the same premultiplied colour.
+host::RgbaFloatImage UniformPicture(std::uint32_t width, std::uint32_t height, std::array<float, 4> premultiplied);
+
 // True when no channel of any texel is NaN or infinite.
 bool AllFinite(const host::RgbaFloatImage& image);
 

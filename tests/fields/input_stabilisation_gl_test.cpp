@@ -19,13 +19,6 @@ using host::RgbaFloatImage;
 constexpr std::uint32_t kWidth = 48, kHeight = 27;
 const ffgl::Viewport kViewport{0, 0, kWidth, kHeight};
 
-// Every texel the same premultiplied colour.
-RgbaFloatImage Uniform(std::uint32_t width, std::uint32_t height, std::array<float, 4> premultiplied) {
-    RgbaFloatImage picture(width, height);
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = premultiplied[i % 4];
-    return picture;
-}
-
 class InputStabilisationGL : public FieldsGlTest {
 protected:
     void SetUp() override {
@@ -33,7 +26,7 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_EQ(effect.InitGL(kViewport), ffgl::kSuccess);
         target = HostFramebuffer::Create(kWidth, kHeight);
-        input = InputTexture::Create(Uniform(kWidth, kHeight, {0.5f, 0.25f, 0.125f, 0.5f}), PixelFormat::kRgba32F, {});
+        input = InputTexture::Create(UniformPicture(kWidth, kHeight, {0.5f, 0.25f, 0.125f, 0.5f}), PixelFormat::kRgba32F, {});
     }
     void TearDown() override {
         effect.DeInitGL();
@@ -133,13 +126,13 @@ TEST_F(InputStabilisationGL, AlphaIsSmoothedAndTheColourKeptFromTheCurrentFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         // A pause and a cold restart: the two cold frames store `previous` as it is.
-        input.Update(Uniform(kWidth, kHeight, c.previous));
+        input.Update(UniformPicture(kWidth, kHeight, c.previous));
         Controls(0, 0.8f, 0, 1);
         Frame();
         Controls(c.scope, 0.8f, c.motionMode, 1);
         for (int i = 0; i < 3; ++i) Frame();
         const RgbaFloatImage before = ReadTarget(effect.Stabilisation().pair.Current());
-        input.Update(Uniform(kWidth, kHeight, c.current));
+        input.Update(UniformPicture(kWidth, kHeight, c.current));
         Frame();
         const RgbaFloatImage after = ReadTarget(effect.Stabilisation().pair.Current());
         ASSERT_EQ(after.width, kWidth);
@@ -176,7 +169,7 @@ TEST_F(InputStabilisationGL, PairHasTheInputLayoutLimitedToTheInternalSizeBelowF
         InputTexture::Layout layout;
         layout.hardwareWidth = c.hardwareWidth;
         layout.hardwareHeight = c.hardwareHeight;
-        InputTexture picture = InputTexture::Create(Uniform(c.width, c.height, {0.2f, 0.2f, 0.2f, 1}), PixelFormat::kRgba32F, layout);
+        InputTexture picture = InputTexture::Create(UniformPicture(c.width, c.height, {0.2f, 0.2f, 0.2f, 1}), PixelFormat::kRgba32F, layout);
         time += 1.0 / 60;
         ASSERT_EQ(RunFrame(effect, picture.Info(), big, viewport, time), ffgl::kSuccess);
         const InputStabilisation& stabilisation = effect.Stabilisation();
