@@ -7,7 +7,7 @@
 namespace zelto {
 
 struct FrameContext {
-    const ffgl::TextureInfo* hostInput = nullptr;  // the host's input 0
+    const ffgl::TextureInfo* hostInput = nullptr;  // the host's input 0, during the frame only
     GLuint inputTexture = 0;  // the host's texture, or the stabilised one once that pass ran
     float maxU = 1.f;         // picture width / hardware width
     float maxV = 1.f;

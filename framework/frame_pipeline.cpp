@@ -57,6 +57,7 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
     glActiveTexture(GL_TEXTURE0);
     PassTimingReport();
     perfLog_.PerfFrameEnd(frame.viewportWidth, frame.viewportHeight, frame.renderScale);
+    frame.hostInput = nullptr;  // the host's record is valid only during this call
     return ffgl::kSuccess;
 }
 
