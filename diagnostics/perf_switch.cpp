@@ -23,10 +23,14 @@ void PerfSwitch::EvaluateIfDue(double nowSeconds) {
     folder_.clear();
 
     const std::vector<std::string>& candidates = folders_->Candidates();
-    for (const std::string& candidate : candidates) {
-        if (perf_platform::FileExists(candidate + "perf_on")) {
+    if (markers_.size() != candidates.size()) {
+        markers_.clear();
+        for (const std::string& candidate : candidates) markers_.push_back(candidate + "perf_on");
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (perf_platform::FileExists(markers_[i])) {
             enabled_ = true;
-            folder_ = candidate;
+            folder_ = candidates[i];
             break;
         }
     }

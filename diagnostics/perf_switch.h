@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "diagnostics/perf_folders.h"
 
@@ -29,6 +30,9 @@ public:
 
 private:
     PerfFolders* folders_;
+    // The marker path of each candidate, made once: an evaluation during a frame allocates
+    // nothing (the candidate list never changes once it holds entries).
+    std::vector<std::string> markers_;
     bool enabled_ = false;
     std::string folder_;
     double nextEvaluation_ = 0.0;

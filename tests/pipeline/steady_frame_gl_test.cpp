@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -68,7 +69,9 @@ TEST(SteadyFrameGL, AllocatesNothingAndCreatesNoGlObject) {
 
         const std::uint64_t objects = ffglex::gl::ObjectsCreated();
         gAllocations = 0;
-        for (int i = 0; i < 6; ++i) {
+        // Longer than the performance log's 3-second switch check, so one falls inside.
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 6 || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(3200); ++i) {
             zelto::host::DrawDemoFigure(picture, time + 1.0 / 60, DemoBackground::kTransparent);
             input.Update(picture);
             korvo.SetTime(time += 1.0 / 60);
