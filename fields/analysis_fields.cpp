@@ -5,10 +5,12 @@
 
 namespace zelto {
 
-int FieldHeightFor(int declaredWidth, int declaredHeight) {
+int FieldHeightFor(int declaredWidth, int declaredHeight, int maxTextureSize) {
     const double width = std::max(1, declaredWidth);
     const double height = std::max(1, declaredHeight);
-    return std::max(16, static_cast<int>(std::lround(height * kFieldWidth / width)));
+    const double aspectRows = std::round(height * kFieldWidth / width);
+    const int tallest = std::max(16, std::min(kMaxFieldHeight, maxTextureSize));
+    return static_cast<int>(std::clamp(aspectRows, 16.0, static_cast<double>(tallest)));
 }
 
 bool AnalysisFields::ReadyAt(int fieldHeight, bool withInertia) const {

@@ -18,7 +18,8 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
 
     // The analysis fields keep the aspect of the host-declared viewport.
     const int fieldHeight = FieldHeightFor(static_cast<int>(HostViewport().width),
-                                           static_cast<int>(HostViewport().height));
+                                           static_cast<int>(HostViewport().height),
+                                           maxTextureSize_);
     if (!fields_.ReadyAt(fieldHeight, genericInertia)) {
         if (!fields_.Allocate(fieldHeight, genericInertia)) return ffgl::kFailure;
         physicsClock_ = -1.0;

@@ -78,6 +78,9 @@ bool FXBase::BuildEffectProgram(ffglex::Shader& program, const std::string& sour
 }
 
 ffgl::Value FXBase::InitGLResources() {
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    maxTextureSize_ = maxTextureSize > 0 ? maxTextureSize : kMaxFieldHeight;
     // In this order; the first program that fails ends the initialisation.
     const bool built =
         BuildPassProgram(maskProgram_, PassShader::kMask) &&

@@ -173,6 +173,7 @@ private:
 
     // Per-frame values kept across frames.
     FrameContext frame_;
+    int maxTextureSize_ = kMaxFieldHeight;  // the context's, read at GL initialisation
     float frameStep_ = 1.0f / 60.0f;
     double physicsClock_ = -1.0;
     float barCount_ = 0.f;

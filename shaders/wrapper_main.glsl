@@ -57,4 +57,8 @@ void main()
 #if FX_BRAND == 1
     fragColor = brandScreen(fragColor, uv0);
 #endif
+
+    // Once, last: whatever the blocks above did with out-of-range controls or an invalid input
+    // colour, the host receives a valid premultiplied colour.
+    fragColor = safePM(fragColor);
 }

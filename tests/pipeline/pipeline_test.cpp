@@ -63,6 +63,17 @@ TEST(FieldSize, FollowsTheDeclaredAspect) {
         EXPECT_EQ(zelto::FieldHeightFor(c.width, c.height), c.fieldHeight) << c.width << "x" << c.height;
 }
 
+TEST(FieldSize, TallOutputsStayWithinFourWidthsAndTheTextureLimit) {
+    struct Case {
+        int width, height, maxTextureSize, fieldHeight;
+    } cases[] = {{16, 1080, 16384, 1920},  {1, 120, 16384, 1920}, {3, 100000, 16384, 1920},
+                 {480, 1920, 16384, 1920}, {480, 1921, 16384, 1920}, {16, 1080, 1024, 1024},
+                 {4096, 16, 16384, 16},    {1080, 1920, 512, 512}};
+    for (const Case& c : cases)
+        EXPECT_EQ(zelto::FieldHeightFor(c.width, c.height, c.maxTextureSize), c.fieldHeight)
+            << c.width << "x" << c.height << " limit " << c.maxTextureSize;
+}
+
 TEST(MemorySize, HistoryAndStateAreCappedAt1920x1080) {
     struct Case {
         int width, height;
