@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "diagnostics/pass_timing.h"
 #include "sdk/plugin_dispatch.h"
 #include "shaders_glsl.h"
 
@@ -93,7 +94,10 @@ ffgl::Value FXBase::InitGLResources() {
         BuildPassProgram(inputStabiliserProgram_, PassShader::kInputStabilise) &&
         BuildPassProgram(fieldStabiliserProgram_, PassShader::kFieldStabilise) &&
         (!genericInertia || BuildPassProgram(inertiaProgram_, PassShader::kInertiaLowPass));
-    return built ? ffgl::kSuccess : ffgl::kFailure;
+    if (!built) return ffgl::kFailure;
+    PassTimingAttach();
+    timingAttached_ = true;
+    return ffgl::kSuccess;
 }
 
 void FXBase::ReleaseGLResources() {
@@ -116,6 +120,8 @@ void FXBase::ReleaseGLResources() {
     SharedTargetPool::Release(scaledTarget_);
     SharedTargetPool::Release(debrisTarget_);
     perfLog_.ReleaseGLResources();
+    if (timingAttached_) PassTimingDetach();
+    timingAttached_ = false;
     scaledWidth_ = 0;
     scaledHeight_ = 0;
     blitFailed_ = false;

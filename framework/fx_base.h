@@ -186,6 +186,7 @@ private:
     bool blitFailed_ = false;
 
     PerfLog perfLog_;
+    bool timingAttached_ = false;  // holds the pass-timing queries of its context
 
     // Debris colour target, from the shared pool.
     SharedTargetPool::Handle debrisTarget_ = nullptr;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "diagnostics/pass_timing.h"
 #include "host/gl_state_check.h"
@@ -68,8 +70,9 @@ protected:
 TEST_F(PassTimingGL, PrintsEveryThirtyReportsAndStartsTheSumsAgain) {
     ReportFile report;
     ASSERT_NE(report.Get(), nullptr);
-    PassTiming timing(true, report.Get());
+    PassTiming timing(zelto::PassTimingMode::kGpu, report.Get());
     const std::uint64_t objectsBefore = ffglex::gl::ObjectsCreated();
+    timing.Attach();
 
     auto frames = [&](int count, std::initializer_list<int> marks) {
         for (int f = 0; f < count; ++f) {
@@ -84,6 +87,8 @@ TEST_F(PassTimingGL, PrintsEveryThirtyReportsAndStartsTheSumsAgain) {
     frames(30, {zelto::kPassStab, zelto::kPassMain});
 
     EXPECT_EQ(ffglex::gl::ObjectsCreated() - objectsBefore, 8u) << "eight queries, made once";
+    timing.Detach();
+    EXPECT_EQ(timing.ContextsWithQueries(), 0u) << "the last detach deletes the context's queries";
     const std::string text = report.Text();
     const std::size_t split = text.find('\n') + 1;
     ASSERT_GT(split, 0u) << text;
@@ -100,27 +105,71 @@ TEST_F(PassTimingGL, PrintsEveryThirtyReportsAndStartsTheSumsAgain) {
 
 TEST_F(PassTimingGL, WhenOffMarksAndReportsDoNothing) {
     ReportFile report;
-    PassTiming timing(false, report.Get());
+    PassTiming timing(zelto::PassTimingMode::kOff, report.Get());
     const std::uint64_t objectsBefore = ffglex::gl::ObjectsCreated();
+    timing.Attach();
     for (int f = 0; f < 30; ++f) {
         for (int k = 0; k < zelto::kPassSegmentCount; ++k) timing.Mark(k);
         timing.Report();
     }
+    timing.Detach();
     EXPECT_EQ(ffglex::gl::ObjectsCreated(), objectsBefore);
-    EXPECT_FALSE(timing.QueriesReady());
     EXPECT_EQ(report.Text(), "");
+}
+
+TEST_F(PassTimingGL, GpuMarksOnAContextWithoutAnAttachedInstanceTimeNothing) {
+    ReportFile report;
+    PassTiming timing(zelto::PassTimingMode::kGpu, report.Get());
+    for (int k = 0; k < zelto::kPassSegmentCount; ++k) timing.Mark(k);
+    timing.Report();
+    EXPECT_EQ(timing.ContextsWithQueries(), 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The CPU mode measures wall time between marks after glFinish: a segment that sleeps 3 ms in
+// each of 30 frames reports at least 3 ms, the others far less. It makes no GL object.
+TEST_F(PassTimingGL, CpuModeTimesEachSegmentOnTheSteadyClock) {
+    ReportFile report;
+    PassTiming timing(zelto::PassTimingMode::kCpu, report.Get());
+    const std::uint64_t objectsBefore = ffglex::gl::ObjectsCreated();
+    timing.Attach();
+    for (int f = 0; f < 30; ++f) {
+        for (int k = 0; k < zelto::kPassSegmentCount; ++k) {
+            timing.Mark(k);
+            if (k == zelto::kPassMain) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        timing.Report();
+    }
+    timing.Detach();
+    EXPECT_EQ(ffglex::gl::ObjectsCreated(), objectsBefore);
+    std::smatch line;
+    const std::string text = report.Text();
+    ASSERT_TRUE(std::regex_match(text, line, kLine)) << text;
+    EXPECT_GE(std::stod(line[zelto::kPassMain + 1].str()), 3.0) << text;
+    EXPECT_LT(std::stod(line[zelto::kPassBlit + 1].str()), 1.0) << text;
+}
+
+TEST(PassTimingMode, FollowsTheEnvironmentValue) {
+    EXPECT_EQ(zelto::PassTimingModeFrom(nullptr), zelto::PassTimingMode::kOff);
+    EXPECT_EQ(zelto::PassTimingModeFrom("1"), zelto::PassTimingMode::kGpu);
+    EXPECT_EQ(zelto::PassTimingModeFrom(""), zelto::PassTimingMode::kGpu);
+    EXPECT_EQ(zelto::PassTimingModeFrom("cpu"), zelto::PassTimingMode::kCpu);
+    EXPECT_EQ(zelto::PassTimingModeFrom("CPU"), zelto::PassTimingMode::kCpu);
+    EXPECT_EQ(zelto::PassTimingModeFrom("cpus"), zelto::PassTimingMode::kGpu);
 }
 
 TEST_F(PassTimingGL, TheProcessRecordFollowsFxPassTimesAndPrintsToStandardError) {
     ASSERT_NE(std::getenv("FX_PASS_TIMES"), nullptr) << "run with FX_PASS_TIMES set";
     EXPECT_TRUE(zelto::PassTimingEnabled());
 
+    zelto::PassTimingAttach();
     testing::internal::CaptureStderr();
     for (int f = 0; f < 30; ++f) {
         for (int k = 0; k < zelto::kPassSegmentCount; ++k) zelto::PassTimingMark(k);
         zelto::PassTimingReport();
     }
     const std::string printed = testing::internal::GetCapturedStderr();
+    zelto::PassTimingDetach();
     EXPECT_TRUE(std::regex_match(printed, kLine)) << printed;
 }
 

@@ -78,6 +78,19 @@ int LargestDifference(const Rgba8Image& a, const Rgba8Image& b) {
     return largest;
 }
 
+// Sets (or, with null, removes) a variable of the process environment that a library reads
+// when it loads.
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
 class Contexts : public zelto::test::GlTest {};
 
 TEST_F(Contexts, EachContextGetsItsOwnProgramsAndTargets) {
@@ -116,6 +129,49 @@ TEST_F(Contexts, EachContextGetsItsOwnProgramsAndTargets) {
     EXPECT_LE(LargestDifference(outputA, a.Render()), 2);
     a.Release();
     EXPECT_EQ(CountGlObjects().programs, 0);
+    EXPECT_GL_STATE_CLEAN(*library);
+}
+
+// Pass timing keeps its timer queries per context: an instance on a second context, or on a
+// context made after the first one's instances were released, times its frames with queries of
+// its own context and leaves no GL error for the host. The last instance on a context deletes
+// that context's queries.
+TEST_F(Contexts, PassTimingOnTwoContextsLeavesNoErrorAndNoQueries) {
+    // Read by the plugin when the library loads; no other test of this binary holds it loaded.
+    SetEnvironment("FX_PASS_TIMES", "1");
+    GlContext& first = GlContext::Shared();
+    auto library = PluginLibrary::Load(ZELTO_PLUGIN_PATH);
+    SetEnvironment("FX_PASS_TIMES", nullptr);
+    library->SetStateChecking(true, /*checkEveryCall=*/true);  // glGetError after every call
+
+    const GlObjectCount baseline = CountGlObjects();
+    Slot a(*library);
+    ASSERT_TRUE(a.instance);
+    a.Render();
+    EXPECT_GT(CountGlObjects().queries, baseline.queries) << "the first context's queries in use";
+
+    [[maybe_unused]] GlContext* second = GlContext::Create().release();  // never destroyed, as above
+    {
+        Slot b(*library);
+        ASSERT_TRUE(b.instance);
+        for (int frame = 0; frame < 3; ++frame) b.Render();
+        b.Release();
+        EXPECT_EQ(CountGlObjects(), GlObjectCount{}) << "no query left on the second context: "
+                                                    << CountGlObjects().ToString();
+    }
+    first.MakeCurrent();
+    a.Render();
+    a.Release();
+    EXPECT_EQ(CountGlObjects(), baseline) << CountGlObjects().ToString();
+    // A context made after the first one's instances are gone times its frames as well.
+    [[maybe_unused]] GlContext* third = GlContext::Create().release();
+    {
+        Slot c(*library);
+        ASSERT_TRUE(c.instance);
+        c.Render();
+        c.Release();
+    }
+    first.MakeCurrent();
     EXPECT_GL_STATE_CLEAN(*library);
 }
 
