@@ -1,5 +1,5 @@
 # zelto_embed_glsl(<library> NAMESPACE <ns> HEADER <name.h> FILES <file.glsl>...)
-#   Creates the object library <library> that holds every file as `const char kName[]` (kName
+#   Creates the static library <library> that holds every file as `const char kName[]` (kName
 #   from the file name in UpperCamelCase, plus kNameSize), declared in a generated header.
 #   Link it into the target that uses the texts.
 # zelto_validate_glsl(<target> STAGE <vert|frag> FILES <file.glsl>...)
@@ -54,7 +54,7 @@ ${declarations}}  // namespace ${EMBED_NAMESPACE}
     DEPENDS ${inputs} "${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake"
     COMMENT "Embedding GLSL for ${target}"
     VERBATIM)
-  add_library(${target} OBJECT "${cpp}")
+  add_library(${target} STATIC "${cpp}")
   target_include_directories(${target} PUBLIC "${out_dir}")
 endfunction()
 

@@ -1,57 +1,94 @@
-// Body physics: optical-flow velocity and the inertial spring, and the inertia low-pass for
-// big outputs.
+#include "fields/body_physics.h"
+
 #include <algorithm>
 
-#include "framework/fx_base.h"
+#include "fields_glsl.h"
+#include "framework/frame/field_size.h"
+#include "framework/frame/texture_units.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
 
-void FXBase::RunPhysics(const FrameContext& frame) {
-    AnalysisFields& fields = fields_;
-    const float inertia = ParamValue("Inertia");
-    glViewport(0, 0, kFieldWidth, frame.fieldHeight);
-    {
-        // Both stages read the same previous members, so they compute the same values and
-        // differ only in what they write: stage 0 the spring field, stage 1 the physics field.
-        ffglex::ScopedProgram program(physicsProgram_.Program());
-        ffglex::ScopedTextureUnits units;
-        units.Bind(0, fields.stabilisedMask.Current().Texture());
-        units.Bind(1, fields.physics.Current().Texture());
-        units.Bind(2, fields.spring.Current().Texture());
-        physicsProgram_.SetInt("fieldTex", 0);
-        physicsProgram_.SetInt("physTex", 1);
-        physicsProgram_.SetInt("physVTex", 2);
-        physicsProgram_.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
-        physicsProgram_.SetFloat("dt", frameStep_);
-        physicsProgram_.SetFloat("warm", fields.physicsWarmUp.Warm() ? 1.f : 0.f);
-        physicsProgram_.SetFloat("inertia", inertia);
-        {
-            ffglex::ScopedFramebuffer target(fields.spring.Next().Framebuffer());
-            physicsProgram_.SetFloat("stage", 0.f);
-            quad_.Draw();
-        }
-        {
-            ffglex::ScopedFramebuffer target(fields.physics.Next().Framebuffer());
-            physicsProgram_.SetFloat("stage", 1.f);
-            quad_.Draw();
-        }
+bool BodyPhysicsPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, bool withInertia) {
+    quad_ = &quad;
+    withInertia_ = withInertia;
+    return builder.Build(program_, PassShader::kPhysics, {glsl::kPhysics, glsl::kPhysicsSize}) &&
+           (!withInertia ||
+            builder.Build(inertiaProgram_, PassShader::kInertiaLowPass, {glsl::kInertiaLowpass, glsl::kInertiaLowpassSize}));
+}
+
+bool BodyPhysicsPass::ReadyAt(int fieldHeight) const {
+    return physics_.Present() && spring_.Present() && both_[0].Present() && both_[1].Present() &&
+           (!withInertia_ || inertia_.Present()) && physics_.Current().Height() == fieldHeight;
+}
+
+bool BodyPhysicsPass::Resize(int fieldHeight) {
+    ReleaseTargets();
+    const int w = kFieldWidth;
+    const bool made = physics_.Create(w, fieldHeight, GL_RGBA16F) && spring_.Create(w, fieldHeight, GL_RGBA16F) &&
+                      (!withInertia_ || inertia_.Create(w, fieldHeight, GL_RGBA16F));
+    const bool framed = made &&
+                        both_[0].Create({spring_.Member(0).Texture(), physics_.Member(0).Texture()}) &&
+                        both_[1].Create({spring_.Member(1).Texture(), physics_.Member(1).Texture()});
+    if (!framed) {
+        ReleaseTargets();
+        return false;
     }
-    fields.physics.Flip();
-    fields.spring.Flip();
-    fields.physicsWarmUp.Step();
+    physics_.Clear();
+    spring_.Clear();
+    inertia_.Clear();
+    warmUp_.Restart();
+    return true;
+}
+
+void BodyPhysicsPass::Run(const FrameContext& frame, const FrameControls& controls,
+                          const ffglex::RenderTarget& maskField) {
+    {
+        // Index 1 - current is the member both pairs write next.
+        ffglex::ScopedFramebuffer target(both_[1 - physics_.Index()].Framebuffer());
+        ffglex::ScopedProgram program(program_.Program());
+        ffglex::ScopedTextureUnits units;
+        units.Bind(units::kPassInput0, maskField.Texture());
+        units.Bind(units::kPassInput1, physics_.Current().Texture());
+        units.Bind(units::kPassInput2, spring_.Current().Texture());
+        program_.SetInt("fieldTex", units::kPassInput0);
+        program_.SetInt("physTex", units::kPassInput1);
+        program_.SetInt("physVTex", units::kPassInput2);
+        program_.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
+        program_.SetFloat("dt", frame.frameStepSeconds);
+        program_.SetFloat("warm", warmUp_.Warm() ? 1.f : 0.f);
+        program_.SetFloat("inertia", controls.inertia);
+        quad_->Draw();
+    }
+    physics_.Flip();
+    spring_.Flip();
+    warmUp_.Step();
 
     // Big outputs: the wrapper's nine-tap average of the displacement, made once here at
     // field resolution instead of at every output pixel.
-    if (!(frame.bigOutput && inertia > 0.f && fields.inertia.Present())) return;
-    ffglex::ScopedFramebuffer target(fields.inertia.Framebuffer());
+    if (!(frame.bigOutput && controls.inertia > 0.f && inertia_.Present())) return;
+    ffglex::ScopedFramebuffer target(inertia_.Framebuffer());
     ffglex::ScopedProgram program(inertiaProgram_.Program());
     ffglex::ScopedTextureUnits units;
-    units.Bind(0, fields.physics.Current().Texture());
-    inertiaProgram_.SetInt("physTex", 0);
+    units.Bind(units::kPassInput0, physics_.Current().Texture());
+    inertiaProgram_.SetInt("physTex", units::kPassInput0);
     inertiaProgram_.SetFloat("aspYX", static_cast<float>(frame.viewportHeight) /
                                           static_cast<float>(std::max(1, frame.viewportWidth)));
-    quad_.Draw();
+    quad_->Draw();
+}
+
+void BodyPhysicsPass::ReleaseTargets() {
+    both_[0].Release();
+    both_[1].Release();
+    physics_.Release();
+    spring_.Release();
+    inertia_.Release();
+}
+
+void BodyPhysicsPass::Release() {
+    program_.Release();
+    inertiaProgram_.Release();
+    ReleaseTargets();
 }
 
 }  // namespace zelto

@@ -1,39 +1,44 @@
-// Input stabilisation: smooths the input's alpha over time before anything else reads the
-// frame, and the reveal field that compares consecutive stabilised frames. Both run in the
-// "stab" stage, before the fields stage sets its own viewport, so each restores the host's.
-//
-// Sections: the run decision, the stabilisation pass, the reveal preparation and pass.
+// Sections: the decision and targets (Resize), the stabilisation pass, the reveal.
+#include "fields/input_stabilisation.h"
+
 #include <algorithm>
 
+#include "fields_glsl.h"
 #include "fields/temporal_weights.h"
-#include "framework/fx_base.h"
+#include "framework/frame/texture_units.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
 
-void FXBase::RunInputStabilisation(FrameContext& frame) {
-    InputStabilisation& stab = stabilisation_;
+bool InputStabilisationPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad,
+                                  bool motionReveal) {
+    builder_ = &builder;
+    quad_ = &quad;
+    motionReveal_ = motionReveal;
+    return builder.Build(program_, PassShader::kInputStabilise, {glsl::kInputStabilise, glsl::kInputStabiliseSize});
+}
 
+void InputStabilisationPass::Resize(const FrameContext& frame, const FrameControls& controls) {
+    runs_ = false;
+    revealRuns_ = false;
     // ---- Decision. A restart after a pause begins cold: the pair's previous member is stale.
-    const bool person = ParamValue("Scope") >= 0.5f;
-    const float edgeSmooth = ParamValue("Edge_Smooth");
-    const bool smoothing = person && edgeSmooth > 0.001f;
-    const bool revealWanted =
-        motionReveal && ParamValue("Motion_Mode") > 0.5f && ParamValue("Motion") > 0.001f;
+    const bool person = controls.scope >= 0.5f;
+    const bool smoothing = person && controls.edgeSmooth > 0.001f;
+    const bool revealWanted = motionReveal_ && controls.motionMode > 0.5f && controls.motion > 0.001f;
     if (!smoothing && !revealWanted) {
-        stab.active = false;
-        reveal_.active = false;
+        active_ = false;
+        revealActive_ = false;
         return;
     }
-    if (!stab.active) {
-        stab.warmUp.Restart();
-        reveal_.warmUp.Restart();
+    if (!active_) {
+        warmUp_.Restart();
+        revealWarmUp_.Restart();
     }
-    if (revealWanted && !reveal_.active) reveal_.warmUp.Restart();
-    stab.active = true;
-    reveal_.active = revealWanted;
+    if (revealWanted && !revealActive_) revealWarmUp_.Restart();
+    active_ = true;
+    revealActive_ = revealWanted;
 
-    // ---- Pass. The pair has the input texture's layout, so maxUV applies to it unchanged;
+    // ---- Targets. The pair has the input texture's layout, so maxUV applies to it unchanged;
     // below full render scale it need not be larger than the internal size.
     const ffgl::TextureInfo& input = *frame.hostInput;
     int width = std::max(1, static_cast<int>(input.hardwareWidth));
@@ -42,92 +47,105 @@ void FXBase::RunInputStabilisation(FrameContext& frame) {
         width = std::min(width, frame.internalWidth);
         height = std::min(height, frame.internalHeight);
     }
-    if (width != stab.width || height != stab.height || !stab.pair.Present()) {
-        stab.pair.Release();
-        reveal_.pair.Release();  // the reveal always has the stabilised frames' size
-        stab.width = 0;
-        stab.height = 0;
-        stab.warmUp.Restart();
-        reveal_.warmUp.Restart();
-        if (!stab.pair.Create(width, height, GL_RGBA8)) return;  // host input this frame; retried next
+    if (width != width_ || height != height_ || !pair_.Present()) {
+        pair_.Release();
+        revealPair_.Release();  // the reveal always has the stabilised frames' size
+        width_ = 0;
+        height_ = 0;
+        warmUp_.Restart();
+        revealWarmUp_.Restart();
+        if (!pair_.Create(width, height, GL_RGBA8)) return;  // host input this frame; retried next
         // A cold frame still reads the previous colour where the current alpha is tiny.
-        stab.pair.Clear();
-        stab.width = width;
-        stab.height = height;
+        pair_.Clear();
+        width_ = width;
+        height_ = height;
     }
-    const bool revealRuns = revealWanted && PrepareReveal(width, height);
-
-    {
-        ffglex::ScopedFramebuffer target(stab.pair.Next().Framebuffer());
-        ffglex::ScopedViewport viewport(0, 0, width, height);
-        ffglex::ScopedProgram program(inputStabiliserProgram_.Program());
-        ffglex::ScopedTextureUnits units;
-        units.Bind(0, frame.inputTexture);
-        units.Bind(1, stab.pair.Current().Texture());
-        inputStabiliserProgram_.SetInt("inputTexture", 0);
-        inputStabiliserProgram_.SetInt("prevTex", 1);
-        // Unlike the mask field, "Edge_Smooth" applies whatever its value: at 0 the weight is 1.
-        inputStabiliserProgram_.SetFloat("amin", SmoothingWeight(edgeSmooth, frameStep_));
-        inputStabiliserProgram_.SetFloat("warm", stab.warmUp.Warm() ? 1.f : 0.f);
-        quad_.Draw();
-    }
-    stab.pair.Flip();
-    stab.warmUp.Step();
-    frame.inputTexture = stab.pair.Current().Texture();
-
-    if (revealRuns) RunReveal(frame);
+    runs_ = true;
+    revealRuns_ = revealWanted && PrepareReveal(width, height);
 }
 
-bool FXBase::PrepareReveal(int width, int height) {
-    RevealField& reveal = reveal_;
-    if (!reveal.program.IsReady()) {
+bool InputStabilisationPass::PrepareReveal(int width, int height) {
+    if (!revealProgram_.IsReady()) {
         // A failed build is remembered until the GL resources are released.
-        if (reveal.buildFailed) return false;
-        if (!BuildPassProgram(reveal.program, PassShader::kReveal)) {
-            reveal.buildFailed = true;
+        if (revealBuildFailed_) return false;
+        if (!builder_->Build(revealProgram_, PassShader::kReveal, {glsl::kReveal, glsl::kRevealSize})) {
+            revealBuildFailed_ = true;
             return false;
         }
     }
-    if (motionReveal && !reveal.pair.Present()) {
+    if (!revealPair_.Present()) {
         // Half floats, not 8 bits: an 8-bit trail multiplied by a decay near 1 rounds back to
         // itself (k x 0.99 rounds to k below 50/255) and would never fade, leaving part of the
         // effect on still parts of the picture for good.
-        if (!reveal.pair.Create(width, height, GL_RGBA16F)) return false;  // released; retried next frame
+        if (!revealPair_.Create(width, height, GL_RGBA16F)) return false;  // released; retried next frame
         // The trail reads the current member even on cold frames.
-        reveal.pair.Clear();
-        reveal.warmUp.Restart();
+        revealPair_.Clear();
+        revealWarmUp_.Restart();
     }
-    return reveal.pair.Present();
+    return revealPair_.Present();
 }
 
-void FXBase::RunReveal(const FrameContext& frame) {
-    RevealField& reveal = reveal_;
-    PingPongPair& stabilised = stabilisation_.pair;
-    const int width = stabilised.Current().Width();
-    const int height = stabilised.Current().Height();
+void InputStabilisationPass::Run(FrameContext& frame, const FrameControls& controls) {
+    if (!runs_) return;
     {
-        ffglex::ScopedFramebuffer target(reveal.pair.Next().Framebuffer());
-        ffglex::ScopedViewport viewport(0, 0, width, height);
-        ffglex::ScopedProgram program(reveal.program.Program());
+        ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
+        ffglex::ScopedViewport viewport(0, 0, width_, height_);
+        ffglex::ScopedProgram program(program_.Program());
+        ffglex::ScopedTextureUnits units;
+        units.Bind(units::kPassInput0, frame.inputTexture);
+        units.Bind(units::kPassInput1, pair_.Current().Texture());
+        program_.SetInt("inputTexture", units::kPassInput0);
+        program_.SetInt("prevTex", units::kPassInput1);
+        // Unlike the mask field, "Edge_Smooth" applies whatever its value: at 0 the weight is 1.
+        program_.SetFloat("amin", SmoothingWeight(controls.edgeSmooth, frame.frameStepSeconds));
+        program_.SetFloat("warm", warmUp_.Warm() ? 1.f : 0.f);
+        quad_->Draw();
+    }
+    pair_.Flip();
+    warmUp_.Step();
+    frame.inputTexture = pair_.Current().Texture();
+
+    if (revealRuns_) RunReveal(frame, controls);
+}
+
+void InputStabilisationPass::RunReveal(const FrameContext& frame, const FrameControls& controls) {
+    {
+        ffglex::ScopedFramebuffer target(revealPair_.Next().Framebuffer());
+        ffglex::ScopedViewport viewport(0, 0, width_, height_);
+        ffglex::ScopedProgram program(revealProgram_.Program());
         ffglex::ScopedTextureUnits units;
         // After the flip the stabilised pair's other member is the previous frame.
-        units.Bind(0, frame.inputTexture);
-        units.Bind(1, stabilised.Member(1 - stabilised.Index()).Texture());
-        units.Bind(2, reveal.pair.Current().Texture());
-        reveal.program.SetInt("curTex", 0);
-        reveal.program.SetInt("prevTex", 1);
-        reveal.program.SetInt("histTex", 2);
-        reveal.program.SetVec2("texel", 1.f / static_cast<float>(width), 1.f / static_cast<float>(height));
-        reveal.program.SetFloat("thr", 0.14f - 0.11f * ParamValue("Motion_Sens"));
-        reveal.program.SetFloat("decay", FrameDecay(ParamValue("Motion_Decay"), frameStep_));
+        units.Bind(units::kPassInput0, frame.inputTexture);
+        units.Bind(units::kPassInput1, pair_.Previous().Texture());
+        units.Bind(units::kPassInput2, revealPair_.Current().Texture());
+        revealProgram_.SetInt("curTex", units::kPassInput0);
+        revealProgram_.SetInt("prevTex", units::kPassInput1);
+        revealProgram_.SetInt("histTex", units::kPassInput2);
+        revealProgram_.SetVec2("texel", 1.f / static_cast<float>(width_), 1.f / static_cast<float>(height_));
+        revealProgram_.SetFloat("thr", 0.14f - 0.11f * controls.motionSens);
+        revealProgram_.SetFloat("decay", FrameDecay(controls.motionDecay, frame.frameStepSeconds));
         // Both frames compared must be valid stabilised frames: the stabilisation countdown
         // has already been stepped for this frame.
-        const bool warm = reveal.warmUp.Warm() && stabilisation_.warmUp.Warm();
-        reveal.program.SetFloat("warm", warm ? 1.f : 0.f);
-        quad_.Draw();
+        const bool warm = revealWarmUp_.Warm() && warmUp_.Warm();
+        revealProgram_.SetFloat("warm", warm ? 1.f : 0.f);
+        quad_->Draw();
     }
-    reveal.pair.Flip();
-    reveal.warmUp.Step();
+    revealPair_.Flip();
+    revealWarmUp_.Step();
+}
+
+void InputStabilisationPass::Release() {
+    program_.Release();
+    revealProgram_.Release();
+    pair_.Release();
+    revealPair_.Release();
+    width_ = 0;
+    height_ = 0;
+    active_ = false;
+    runs_ = false;
+    revealActive_ = false;
+    revealRuns_ = false;
+    revealBuildFailed_ = false;
 }
 
 }  // namespace zelto

@@ -1,25 +1,64 @@
-// State of the input stabilisation and of the reveal field that compares stabilised frames.
+// Input stabilisation: smooths the input's alpha over time before anything else reads the
+// frame, and the reveal field that compares consecutive stabilised frames. Both run in the
+// "stab" stage with viewports of their own, and hand the host's viewport back.
 #pragma once
 
-#include "framework/ping_pong.h"
+#include "framework/frame/frame_context.h"
+#include "framework/frame/pass_program.h"
+#include "framework/frame/ping_pong.h"
+#include "sdk/screen_quad.h"
 #include "sdk/shader.h"
 
 namespace zelto {
 
-struct InputStabilisation {
-    PingPongPair pair;  // RGBA8 at the input's hardware size (limited below render scale 0.999)
-    int width = 0;      // recorded size of the pair
-    int height = 0;
-    WarmUp warmUp;
-    bool active = false;  // ran on the previous frame
-};
+class InputStabilisationPass {
+public:
+    // Builds the stabiliser; the reveal program is built on its first use. `motionReveal` is
+    // the effect's switch: without it the reveal never runs.
+    bool Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, bool motionReveal);
+    // This frame's decision, and the pair at the input's layout when the pass runs: the only
+    // place its targets are made. The reveal's program and pair are prepared here as well.
+    void Resize(const FrameContext& frame, const FrameControls& controls);
+    // Runs what Resize decided; replaces frame.inputTexture by the stabilised input.
+    void Run(FrameContext& frame, const FrameControls& controls);
+    void Release();
 
-struct RevealField {
-    ffglex::Shader program;  // built on first need
-    bool buildFailed = false;
-    PingPongPair pair;  // RGBA16F (so trails fade to 0), the stabilised pair's size
-    WarmUp warmUp;
-    bool active = false;  // wanted on the previous frame
+    const PingPongPair& Pair() const { return pair_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const WarmUp& StabilisationWarmUp() const { return warmUp_; }
+    bool Active() const { return active_; }
+
+    // The current reveal field: r how much moved lately. Not present when the reveal never ran.
+    const ffglex::RenderTarget& RevealField() const { return revealPair_.Current(); }
+    const PingPongPair& RevealPair() const { return revealPair_; }
+    const WarmUp& RevealWarmUp() const { return revealWarmUp_; }
+    bool RevealActive() const { return revealActive_; }
+    bool RevealBuildFailed() const { return revealBuildFailed_; }
+    int ProgramsHeld() const { return (program_.IsReady() ? 1 : 0) + (revealProgram_.IsReady() ? 1 : 0); }
+
+private:
+    bool PrepareReveal(int width, int height);
+    void RunReveal(const FrameContext& frame, const FrameControls& controls);
+
+    const PassProgramBuilder* builder_ = nullptr;
+    const ffglex::ScreenQuad* quad_ = nullptr;
+    bool motionReveal_ = false;
+
+    ffglex::Shader program_;
+    PingPongPair pair_;  // RGBA8 at the input's hardware size (limited below render scale 0.999)
+    int width_ = 0;      // recorded size of the pair
+    int height_ = 0;
+    WarmUp warmUp_;
+    bool active_ = false;  // runs this frame (and did on the previous one, before Resize)
+    bool runs_ = false;    // Resize decided the pass runs and its pair exists
+
+    ffglex::Shader revealProgram_;  // built on first need
+    bool revealBuildFailed_ = false;
+    PingPongPair revealPair_;  // RGBA16F (so trails fade to 0), the stabilised pair's size
+    WarmUp revealWarmUp_;
+    bool revealActive_ = false;  // wanted this frame
+    bool revealRuns_ = false;
 };
 
 }  // namespace zelto

@@ -1,8 +1,9 @@
-// The mask field: the mask pass (coverage and luma, four sub-samples per field texel), the
-// horizontal and vertical separable blurs (small and large Gaussian into g and b) and the
-// temporal stabilisation whose current member every consumer reads.
+#include "fields/mask_field.h"
+
+#include "fields_glsl.h"
 #include "fields/temporal_weights.h"
-#include "framework/fx_base.h"
+#include "framework/frame/field_size.h"
+#include "framework/frame/texture_units.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
@@ -13,24 +14,52 @@ constexpr float kMaskModeFullFrame = 2.f;
 
 }  // namespace
 
-void FXBase::RunMaskField(const FrameContext& frame) {
-    AnalysisFields& fields = fields_;
-    // "Full Frame" scope makes the whole picture the subject, whatever the mask source says.
-    const float maskMode = ParamValue("Scope") < 0.5f ? kMaskModeFullFrame : ParamValue("Mask_Source");
-    const float edgeSmooth = ParamValue("Edge_Smooth");
-    glViewport(0, 0, kFieldWidth, frame.fieldHeight);
+bool MaskFieldPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+    quad_ = &quad;
+    return builder.Build(maskProgram_, PassShader::kMask, {glsl::kMask, glsl::kMaskSize}) &&
+           builder.Build(blurProgram_, PassShader::kSeparableBlur,
+                         {glsl::kSeparableBlur, glsl::kSeparableBlurSize}) &&
+           builder.Build(stabiliserProgram_, PassShader::kFieldStabilise,
+                         {glsl::kFieldStabilise, glsl::kFieldStabiliseSize});
+}
 
+bool MaskFieldPass::ReadyAt(int fieldHeight) const {
+    return maskField_.Present() && blurScratch_.Present() && stabilised_.Present() &&
+           maskField_.Height() == fieldHeight;
+}
+
+bool MaskFieldPass::Resize(int fieldHeight) {
+    ReleaseTargets();
+    const bool made = maskField_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) &&
+                      blurScratch_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) &&
+                      stabilised_.Create(kFieldWidth, fieldHeight, GL_RGBA16F);
+    if (!made) {
+        ReleaseTargets();
+        return false;
+    }
+    // Cleared so that nothing undefined is ever read, including by the first cold frames.
+    maskField_.Clear();
+    blurScratch_.Clear();
+    stabilised_.Clear();
+    warmUp_.Restart();
+    return true;
+}
+
+void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls) {
+    const ffglex::ScreenQuad& quad = *quad_;
+    // "Full Frame" scope makes the whole picture the subject, whatever the mask source says.
+    const float maskMode = controls.scope < 0.5f ? kMaskModeFullFrame : controls.maskSource;
     {
-        ffglex::ScopedFramebuffer target(fields.maskField.Framebuffer());
+        ffglex::ScopedFramebuffer target(maskField_.Framebuffer());
         ffglex::ScopedProgram program(maskProgram_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(0, frame.inputTexture);
-        maskProgram_.SetInt("inputTexture", 0);
+        units.Bind(units::kPassInput0, frame.inputTexture);
+        maskProgram_.SetInt("inputTexture", units::kPassInput0);
         maskProgram_.SetVec2("maxUV", frame.maxU, frame.maxV);
         maskProgram_.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
         maskProgram_.SetFloat("maskMode", maskMode);
-        maskProgram_.SetFloat("lumaKey", ParamValue("Luma_Key"));
-        quad_.Draw();
+        maskProgram_.SetFloat("lumaKey", controls.lumaKey);
+        quad.Draw();
     }
 
     // The blurs: mask field -> scratch (horizontal), scratch -> mask field (vertical).
@@ -40,38 +69,58 @@ void FXBase::RunMaskField(const FrameContext& frame) {
         float dirX, dirY, passIndex;
     };
     const BlurStep blurs[2] = {
-        {fields.maskField, fields.blurScratch, 1.f / static_cast<float>(kFieldWidth), 0.f, 0.f},
-        {fields.blurScratch, fields.maskField, 0.f, frame.fieldTexelY, 1.f},
+        {maskField_, blurScratch_, 1.f / static_cast<float>(kFieldWidth), 0.f, 0.f},
+        {blurScratch_, maskField_, 0.f, frame.fieldTexelY, 1.f},
     };
     {
         ffglex::ScopedProgram program(blurProgram_.Program());
-        blurProgram_.SetInt("src", 0);
+        blurProgram_.SetInt("src", units::kPassInput0);
         for (const BlurStep& blur : blurs) {
             ffglex::ScopedFramebuffer target(blur.destination.Framebuffer());
             ffglex::ScopedTextureUnits units;
-            units.Bind(0, blur.source.Texture());
+            units.Bind(units::kPassInput0, blur.source.Texture());
             blurProgram_.SetVec2("dir", blur.dirX, blur.dirY);
             blurProgram_.SetFloat("passIndex", blur.passIndex);
-            quad_.Draw();
+            quad.Draw();
         }
     }
 
     {
-        ffglex::ScopedFramebuffer target(fields.stabilisedMask.Next().Framebuffer());
-        ffglex::ScopedProgram program(fieldStabiliserProgram_.Program());
+        ffglex::ScopedFramebuffer target(stabilised_.Next().Framebuffer());
+        ffglex::ScopedProgram program(stabiliserProgram_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(0, fields.maskField.Texture());
-        units.Bind(1, fields.stabilisedMask.Current().Texture());
-        fieldStabiliserProgram_.SetInt("curTex", 0);
-        fieldStabiliserProgram_.SetInt("prevTex", 1);
-        // Above 0.001 only; below it the field is taken as it is. frameStep_ is still the
+        units.Bind(units::kPassInput0, maskField_.Texture());
+        units.Bind(units::kPassInput1, stabilised_.Current().Texture());
+        stabiliserProgram_.SetInt("curTex", units::kPassInput0);
+        stabiliserProgram_.SetInt("prevTex", units::kPassInput1);
+        // Above 0.001 only; below it the field is taken as it is. The frame step is still the
         // previous frame's: the update runs later in the fields stage.
-        fieldStabiliserProgram_.SetFloat("amin", edgeSmooth > 0.001f ? SmoothingWeight(edgeSmooth, frameStep_) : 1.f);
-        fieldStabiliserProgram_.SetFloat("warm", fields.maskWarmUp.Warm() ? 1.f : 0.f);
-        quad_.Draw();
+        stabiliserProgram_.SetFloat("amin", controls.edgeSmooth > 0.001f
+                                                ? SmoothingWeight(controls.edgeSmooth, frame.frameStepSeconds)
+                                                : 1.f);
+        stabiliserProgram_.SetFloat("warm", warmUp_.Warm() ? 1.f : 0.f);
+        quad.Draw();
     }
-    fields.stabilisedMask.Flip();
-    fields.maskWarmUp.Step();
+    stabilised_.Flip();
+    warmUp_.Step();
+}
+
+void MaskFieldPass::ReleaseTargets() {
+    maskField_.Release();
+    blurScratch_.Release();
+    stabilised_.Release();
+}
+
+void MaskFieldPass::Release() {
+    maskProgram_.Release();
+    blurProgram_.Release();
+    stabiliserProgram_.Release();
+    ReleaseTargets();
+}
+
+int MaskFieldPass::ProgramsHeld() const {
+    return (maskProgram_.IsReady() ? 1 : 0) + (blurProgram_.IsReady() ? 1 : 0) +
+           (stabiliserProgram_.IsReady() ? 1 : 0);
 }
 
 }  // namespace zelto

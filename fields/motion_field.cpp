@@ -1,31 +1,56 @@
-// The motion field: a fading, spreading history of luma changes at field resolution.
+#include "fields/motion_field.h"
+
+#include "fields_glsl.h"
 #include "fields/temporal_weights.h"
-#include "framework/fx_base.h"
+#include "framework/frame/field_size.h"
+#include "framework/frame/texture_units.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
 
-void FXBase::RunMotionField(const FrameContext& frame) {
-    AnalysisFields& fields = fields_;
+bool MotionFieldPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+    quad_ = &quad;
+    return builder.Build(program_, PassShader::kMotionField, {glsl::kMotionField, glsl::kMotionFieldSize});
+}
+
+bool MotionFieldPass::ReadyAt(int fieldHeight) const {
+    return pair_.Present() && pair_.Current().Height() == fieldHeight;
+}
+
+bool MotionFieldPass::Resize(int fieldHeight) {
+    ReleaseTargets();
+    if (!pair_.Create(kFieldWidth, fieldHeight, GL_RGBA16F)) return false;
+    pair_.Clear();
+    warmUp_.Restart();
+    return true;
+}
+
+void MotionFieldPass::Run(const FrameContext& frame, const FrameControls& controls) {
     {
-        ffglex::ScopedFramebuffer target(fields.motion.Next().Framebuffer());
-        glViewport(0, 0, kFieldWidth, frame.fieldHeight);
-        ffglex::ScopedProgram program(motionProgram_.Program());
+        ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
+        ffglex::ScopedProgram program(program_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(0, frame.inputTexture);
-        units.Bind(1, fields.motion.Current().Texture());
-        motionProgram_.SetInt("inputTexture", 0);
-        motionProgram_.SetInt("prevTex", 1);
-        motionProgram_.SetVec2("maxUV", frame.maxU, frame.maxV);
-        motionProgram_.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
-        motionProgram_.SetFloat("sens", ParamValue("Motion_Sens"));
-        // frameStep_ is still the previous frame's: the update runs after this pass.
-        motionProgram_.SetFloat("decay", FrameDecay(ParamValue("Motion_Decay"), frameStep_));
-        motionProgram_.SetFloat("warm", fields.motionWarmUp.Warm() ? 1.f : 0.f);
-        quad_.Draw();
+        units.Bind(units::kPassInput0, frame.inputTexture);
+        units.Bind(units::kPassInput1, pair_.Current().Texture());
+        program_.SetInt("inputTexture", units::kPassInput0);
+        program_.SetInt("prevTex", units::kPassInput1);
+        program_.SetVec2("maxUV", frame.maxU, frame.maxV);
+        program_.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
+        program_.SetFloat("sens", controls.motionSens);
+        // The frame step is still the previous frame's: the update runs after this pass.
+        program_.SetFloat("decay", FrameDecay(controls.motionDecay, frame.frameStepSeconds));
+        program_.SetFloat("warm", warmUp_.Warm() ? 1.f : 0.f);
+        quad_->Draw();
     }
-    fields.motion.Flip();
-    fields.motionWarmUp.Step();
+    pair_.Flip();
+    warmUp_.Step();
+}
+
+void MotionFieldPass::ReleaseTargets() { pair_.Release(); }
+
+void MotionFieldPass::Release() {
+    program_.Release();
+    ReleaseTargets();
 }
 
 }  // namespace zelto

@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "diagnostics/pass_timing.h"
+#include "framework/frame/field_size.h"
+#include "framework/frame/render_scale.h"
 #include "framework/fx_base.h"
-#include "framework/render_scale.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
@@ -18,40 +19,36 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
 
     // The analysis fields keep the aspect of the host-declared viewport.
     const int fieldHeight = FieldHeightFor(static_cast<int>(HostViewport().width),
-                                           static_cast<int>(HostViewport().height),
-                                           maxTextureSize_);
-    if (!fields_.ReadyAt(fieldHeight, genericInertia)) {
-        if (!fields_.Allocate(fieldHeight, genericInertia)) return ffgl::kFailure;
-        physicsClock_ = -1.0;
-    }
+                                           static_cast<int>(HostViewport().height), maxTextureSize_);
+    if (!EnsureFieldTargets(fieldHeight)) return ffgl::kFailure;
 
     FrameContext& frame = frame_;
+    ReadControls(controls_);
     frame.fieldHeight = fieldHeight;
     BeginFrame(input, frame);
 
     perfLog_.PerfFrameStart();
     PassTimingMark(kPassStab);
-    RunInputStabilisation(frame);
+    passes_.stabilisation.Resize(frame, controls_);
+    passes_.stabilisation.Run(frame, controls_);
 
     PassTimingMark(kPassFields);
-    RunMaskField(frame);
-    if (motionAnalysis) RunMotionField(frame);
-    UpdateFrameStep(frame.hostTime);
-    RunPhysics(frame);
-    glViewport(frame.viewportX, frame.viewportY, frame.viewportWidth, frame.viewportHeight);
+    RunFields(frame);
     AfterFields();
 
+    FramePasses& passes = passes_;
+    passes.memory.Resize(frame);
     PassTimingMark(kPassHist);
-    if (historyCount > 0) RunHistory(frame);
+    if (historyCount > 0) passes.memory.RunHistory(frame, controls_);
     PassTimingMark(kPassPre);
-    if (preEnabled) RunPrePass(frame);
+    if (preEnabled) passes.memory.RunPrePass(frame, CurrentFields());
     PassTimingMark(kPassState);
-    if (stateEnabled) RunStatePasses(frame);
+    if (stateEnabled) passes.memory.RunStatePasses(frame, CurrentFields());
 
     PassTimingMark(kPassMain);
     const MainRoute route = RunMainPass(frame);
     PassTimingMark(kPassBlit);
-    if (route == MainRoute::kScaled) Blit(frame);
+    if (route == MainRoute::kScaled) passes.main.Blit(frame);
     PassTimingMark(kPassDebris);
     if (route == MainRoute::kDebris) RenderDebris(frame);
 
@@ -62,18 +59,37 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
     return ffgl::kSuccess;
 }
 
+bool FXBase::EnsureFieldTargets(int fieldHeight) {
+    FramePasses& passes = passes_;
+    const bool ready = fieldHeight_ == fieldHeight && passes.mask.ReadyAt(fieldHeight) &&
+                       passes.motion.ReadyAt(fieldHeight) && passes.physics.ReadyAt(fieldHeight);
+    if (ready) return true;
+    // All or nothing: the size is recorded only once every field target exists, so a failure
+    // is tried again next frame.
+    fieldHeight_ = 0;
+    const bool made = passes.mask.Resize(fieldHeight) && passes.motion.Resize(fieldHeight) &&
+                      passes.physics.Resize(fieldHeight);
+    if (!made) {
+        passes.mask.ReleaseTargets();
+        passes.motion.ReleaseTargets();
+        passes.physics.ReleaseTargets();
+        return false;
+    }
+    fieldHeight_ = fieldHeight;
+    frameStep_.Reset();
+    return true;
+}
+
 void FXBase::BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame) {
     frame.hostInput = &input;
     frame.inputTexture = input.handle;
-    frame.maxU = input.hardwareWidth > 0
-                     ? static_cast<float>(input.width) / static_cast<float>(input.hardwareWidth)
-                     : 1.f;
-    frame.maxV = input.hardwareHeight > 0
-                     ? static_cast<float>(input.height) / static_cast<float>(input.hardwareHeight)
-                     : 1.f;
+    frame.maxU = input.hardwareWidth > 0 ? static_cast<float>(input.width) / static_cast<float>(input.hardwareWidth) : 1.f;
+    frame.maxV =
+        input.hardwareHeight > 0 ? static_cast<float>(input.height) / static_cast<float>(input.hardwareHeight) : 1.f;
     frame.fieldTexelX = 1.f / static_cast<float>(kFieldWidth);
     frame.fieldTexelY = 1.f / static_cast<float>(frame.fieldHeight);
     frame.hostTime = HostTime();
+    frame.frameStepSeconds = frameStep_.StepSeconds();
 
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -82,10 +98,8 @@ void FXBase::BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame) {
     frame.viewportWidth = viewport[2];
     frame.viewportHeight = viewport[3];
 
-    const ffglqs::Param* renderScale = FindParam("Render_Scale");
-    frame.renderScale = RenderScaleFactor(renderScale != nullptr,
-                                          renderScale != nullptr ? renderScale->GetValue() : 0.f,
-                                          frame.viewportWidth, frame.viewportHeight);
+    frame.renderScale = RenderScaleFactor(controls_.hasRenderScale, controls_.renderScale, frame.viewportWidth,
+                                          frame.viewportHeight);
     frame.internalWidth = ScaledSize(frame.viewportWidth, frame.renderScale);
     frame.internalHeight = ScaledSize(frame.viewportHeight, frame.renderScale);
     frame.bigOutput = IsBigOutput(genericInertia, frame.internalWidth, frame.internalHeight);
@@ -97,115 +111,59 @@ void FXBase::BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame) {
     frame.beatClock = barCount_ + barPhase;
 }
 
-void FXBase::UpdateFrameStep(double hostTime) {
-    const double last = physicsClock_;
-    if (last >= 0.0 && last < hostTime) {
-        const double d = hostTime - last;
-        if (d < 1.0 / 240.0)
-            frameStep_ = static_cast<float>(1.0 / 240.0);
-        else if (d > 1.0 / 15.0)
-            frameStep_ = static_cast<float>(1.0 / 15.0);
-        else
-            frameStep_ = static_cast<float>(d);
-    } else {
-        // No previous update, or host time standing still or running backwards.
-        frameStep_ = static_cast<float>(1.0 / 60.0);
-    }
-    physicsClock_ = hostTime;
+void FXBase::RunFields(FrameContext& frame) {
+    FramePasses& passes = passes_;
+    ffglex::ScopedViewport viewport(0, 0, kFieldWidth, frame.fieldHeight);
+    passes.mask.Run(frame, controls_);
+    if (motionAnalysis) passes.motion.Run(frame, controls_);
+    // The passes before this update use the previous frame's step; physics and later this one.
+    frame.frameStepSeconds = frameStep_.Update(frame.hostTime, HostTimeUnitSeconds());
+    passes.physics.Run(frame, controls_, passes.mask.Field());
 }
 
-FXBase::MainRoute FXBase::RunMainPass(FrameContext& frame) {
-    const int iw = frame.internalWidth;
-    const int ih = frame.internalHeight;
+FieldTextures FXBase::CurrentFields() const {
+    FieldTextures fields;
+    fields.mask = passes_.mask.Field().Texture();
+    fields.motion = motionAnalysis ? passes_.motion.Field().Texture() : 0;
+    fields.physics = passes_.physics.Field().Texture();
+    return fields;
+}
 
-    const float debrisAmount = ParamValue("Debris");
-    const long material = std::lround(ParamValue("Material"));
-    if (material != 0 && debrisAmount > 0.001f && PrepareDebris(iw, ih)) {
-        DrawMainProgram(frame, SharedTargetPool::Target(debrisTarget_));
+MainRoute FXBase::RunMainPass(const FrameContext& frame) {
+    FramePasses& passes = passes_;
+    MainPassInputs inputs;
+    inputs.fields = CurrentFields();
+    inputs.motionAnalysis = motionAnalysis;
+    inputs.genericInertia = genericInertia;
+    inputs.inertiaField = passes.physics.InertiaField().Texture();
+    inputs.motionReveal = motionReveal;
+    inputs.revealField = passes.stabilisation.RevealPair().Present() ? passes.stabilisation.RevealField().Texture() : 0;
+
+    const long material = std::lround(controls_.material);
+    if (material != 0 && controls_.debris > 0.001f && PrepareDebris(frame.internalWidth, frame.internalHeight)) {
+        passes.main.Draw(frame, shader_, inputs, SharedTargetPool::Target(debrisTarget_), *this);
         return MainRoute::kDebris;
     }
-
-    if (frame.renderScale < 0.999f) {
-        if (!blitProgram_.IsReady() && !blitFailed_ && !BuildPassProgram(blitProgram_, PassShader::kBlitCopy))
-            blitFailed_ = true;
-        if (blitProgram_.IsReady() && SharedTargetPool::Acquire(scaledTarget_, iw, ih)) {
-            scaledWidth_ = iw;
-            scaledHeight_ = ih;
-            DrawMainProgram(frame, SharedTargetPool::Target(scaledTarget_));
-            return MainRoute::kScaled;
-        }
-        scaledWidth_ = 0;
-        scaledHeight_ = 0;
+    if (frame.renderScale < 0.999f && passes.main.PrepareScaled(frame)) {
+        passes.main.Draw(frame, shader_, inputs, passes.main.ScaledTarget(), *this);
+        return MainRoute::kScaled;
     }
-    DrawMainProgram(frame, nullptr);
+    passes.main.Draw(frame, shader_, inputs, nullptr, *this);
     return MainRoute::kDirect;
 }
 
-void FXBase::DrawMainProgram(const FrameContext& frame, const ffglex::RenderTarget* offscreen) {
-    // An offscreen main target is cleared and drawn at the internal size; the scoped binding
-    // hands the host's draw and read framebuffers back after the draw.
-    GLuint framebuffer = 0;
-    if (offscreen != nullptr) {
-        offscreen->Clear();
-        framebuffer = offscreen->Framebuffer();
-    } else {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, reinterpret_cast<GLint*>(&framebuffer));
-    }
-    ffglex::ScopedFramebuffer target(framebuffer);
-    if (offscreen != nullptr) glViewport(0, 0, offscreen->Width(), offscreen->Height());
-
-    ffglex::ScopedProgram program(shader_.Program());
-    ffglex::ScopedTextureUnits units;
-    units.Bind(0, frame.inputTexture);
-    shader_.SetInt("inputTexture", 0);
-    shader_.SetVec2("maxUV", frame.maxU, frame.maxV);
-    shader_.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
-    if (offscreen != nullptr)
-        shader_.SetVec2("resolution", static_cast<float>(offscreen->Width()),
-                        static_cast<float>(offscreen->Height()));
-    units.Bind(1, fields_.stabilisedMask.Current().Texture());
-    shader_.SetInt("maskField", 1);
-    shader_.SetFloat("beatClock", frame.beatClock);
-    if (motionAnalysis) {
-        units.Bind(3, fields_.motion.Current().Texture());
-        shader_.SetInt("motionField", 3);
-    }
-    units.Bind(5, fields_.physics.Current().Texture());
-    shader_.SetInt("physField", 5);
-    if (genericInertia) {
-        if (frame.bigOutput) {
-            units.Bind(15, fields_.inertia.Texture());
-            shader_.SetInt("inertiaField", 15);
-            shader_.SetFloat("fxInertiaPre", 1.f);
-        } else {
-            shader_.SetFloat("fxInertiaPre", 0.f);
-        }
-    }
-    if (motionReveal) {
-        // The sampler always names unit 6: left at its default it would read the input on
-        // unit 0 as motion. Without a reveal field the unit is empty and reads no motion.
-        shader_.SetInt("revealField", 6);
-        if (reveal_.pair.Current().Present()) units.Bind(6, reveal_.pair.Current().Texture());
-    }
-    BindMemoryTextures(shader_, units, frame);
-
-    if (brandEnabled) BindBrand(shader_.Program());
-    BeforeMainDraw();
-    quad_.Draw();
-    AfterMainDraw();
-    if (brandEnabled) UnbindBrand();
-
-    if (offscreen != nullptr)
-        glViewport(frame.viewportX, frame.viewportY, frame.viewportWidth, frame.viewportHeight);
+void FXBase::BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame) {
+    passes_.memory.BindForMainPass(program, units, frame);
 }
 
-void FXBase::Blit(const FrameContext& frame) {
-    glViewport(frame.viewportX, frame.viewportY, frame.viewportWidth, frame.viewportHeight);
-    ffglex::ScopedProgram program(blitProgram_.Program());
-    ffglex::ScopedTextureUnits units;
-    units.Bind(0, SharedTargetPool::Target(scaledTarget_)->Texture());
-    blitProgram_.SetInt("src", 0);
-    quad_.Draw();
+void FXBase::BeforeDraw(ffglex::Shader& program) {
+    if (brandEnabled) BindBrand(program.Program());
+    BeforeMainDraw();
+}
+
+void FXBase::AfterDraw() {
+    AfterMainDraw();
+    if (brandEnabled) UnbindBrand();
 }
 
 bool FXBase::PrepareDebris(int, int) {

@@ -1,5 +1,6 @@
 // The parameter stage of SetupFramework: the framework's controls after the effect's own, the
-// switches derived from them and from the effect source, and every display name.
+// switches derived from them and from the effect source, and every display name; then the
+// per-frame reading of the controls from indices resolved once.
 #include <string>
 
 #include "framework/fx_base.h"
@@ -50,6 +51,54 @@ void FXBase::AddFrameworkParameters(std::string_view source, bool make3D, int sc
 
     for (unsigned i = 0; i < GetNumParams(); ++i)
         SetParamDisplayName(i, DisplayNameOf(ParamAt(i)->GetName()));
+}
+
+void FXBase::ResolveControlIndices() {
+    auto indexOf = [this](std::string_view name) {
+        for (unsigned i = 0; i < GetNumParams(); ++i)
+            if (ParamAt(i)->GetName() == name) return static_cast<int>(i);
+        return -1;
+    };
+    indices_.motionMode = indexOf("Motion_Mode");
+    indices_.motion = indexOf("Motion");
+    indices_.motionSens = indexOf("Motion_Sens");
+    indices_.motionDecay = indexOf("Motion_Decay");
+    indices_.debris = indexOf("Debris");
+    indices_.collide = indexOf("Collide");
+    indices_.ground = indexOf("Ground");
+    indices_.material = indexOf("Material");
+    indices_.edgeSmooth = indexOf("Edge_Smooth");
+    indices_.inertia = indexOf("Inertia");
+    indices_.scope = indexOf("Scope");
+    indices_.maskSource = indexOf("Mask_Source");
+    indices_.lumaKey = indexOf("Luma_Key");
+    indices_.renderScale = indexOf("Render_Scale");
+    indices_.delay = indexOf("Delay");
+}
+
+float FXBase::ValueAt(int index, float fallback) const {
+    return index >= 0 ? ParamAt(static_cast<unsigned>(index))->GetValue() : fallback;
+}
+
+void FXBase::ReadControls(FrameControls& controls) const {
+    const FrameControls missing;
+    controls.motionMode = ValueAt(indices_.motionMode, missing.motionMode);
+    controls.motion = ValueAt(indices_.motion, missing.motion);
+    controls.motionSens = ValueAt(indices_.motionSens, missing.motionSens);
+    controls.motionDecay = ValueAt(indices_.motionDecay, missing.motionDecay);
+    controls.debris = ValueAt(indices_.debris, missing.debris);
+    controls.collide = ValueAt(indices_.collide, missing.collide);
+    controls.ground = ValueAt(indices_.ground, missing.ground);
+    controls.material = ValueAt(indices_.material, missing.material);
+    controls.edgeSmooth = ValueAt(indices_.edgeSmooth, missing.edgeSmooth);
+    controls.inertia = ValueAt(indices_.inertia, missing.inertia);
+    controls.scope = ValueAt(indices_.scope, missing.scope);
+    controls.maskSource = ValueAt(indices_.maskSource, missing.maskSource);
+    controls.lumaKey = ValueAt(indices_.lumaKey, missing.lumaKey);
+    controls.hasRenderScale = indices_.renderScale >= 0;
+    controls.renderScale = ValueAt(indices_.renderScale, missing.renderScale);
+    controls.hasDelay = indices_.delay >= 0;
+    controls.delay = ValueAt(indices_.delay, missing.delay);
 }
 
 }  // namespace zelto

@@ -1,45 +1,49 @@
 // FXBase: the framework's effect base class. An effect's constructor adds its own parameters
 // and calls SetupFramework with its GLSL source; FXBase adds the framework parameters,
-// composes the programs, builds the pass programs at GL initialisation, runs the frame
-// pipeline and releases every GPU resource at GL release.
+// composes the programs, builds the pass families at GL initialisation, runs them in the frame
+// pipeline's fixed order and releases them at GL release.
 //
-// Sections: construction, set-up and GL resources (fx_base.cpp), framework parameters
-// (framework_parameters.cpp), the frame pipeline and main pass (frame_pipeline.cpp), the
-// memory passes (memory_passes.cpp), the analysis-field passes (fields/*.cpp).
+// Each pass family is an object of its own (fields/, framework/main_pass.h,
+// framework/memory_passes.h) that owns its programs, targets and warm-up; FXBase keeps the
+// effect-facing settings, the order of the passes and the per-frame controls.
+//
+// Sections: construction, set-up and GL resources (fx_base.cpp), framework parameters and the
+// per-frame controls (framework_parameters.cpp), the frame pipeline (frame_pipeline.cpp).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "fields/analysis_fields.h"
-#include "fields/input_stabilisation.h"
-#include "framework/composition.h"
-#include "framework/frame_context.h"
-#include "framework/memory_passes.h"
-#include "framework/shared_target_pool.h"
 #include "diagnostics/perf_log.h"
+#include "fields/body_physics.h"
+#include "fields/input_stabilisation.h"
+#include "fields/mask_field.h"
+#include "fields/motion_field.h"
+#include "framework/composition.h"
+#include "framework/frame/frame_context.h"
+#include "framework/frame/frame_step.h"
+#include "framework/frame/pass_program.h"
+#include "framework/frame/shared_target_pool.h"
+#include "framework/main_pass.h"
+#include "framework/memory_passes.h"
 #include "sdk/effect.h"
-#include "sdk/gl_scopes.h"
-#include "sdk/shader.h"
 
 namespace zelto {
 
-// The framework's own pass programs; an effect never replaces them, but tests can swap a
-// pass's fragment text through PassFragmentText to force a build failure.
-enum class PassShader {
-    kMask,
-    kSeparableBlur,
-    kMotionField,
-    kPhysics,
-    kInputStabilise,
-    kFieldStabilise,
-    kInertiaLowPass,
-    kReveal,
-    kHistoryCopy,
-    kBlitCopy,
+// The pass families of one instance, in frame order.
+struct FramePasses {
+    InputStabilisationPass stabilisation;  // with the reveal field
+    MaskFieldPass mask;
+    MotionFieldPass motion;
+    BodyPhysicsPass physics;  // with the inertia low-pass
+    MemoryPasses memory;
+    MainPass main;
 };
 
-class FXBase : public ffglqs::Effect {
+class FXBase : public ffglqs::Effect,
+               private PassProgramBuilder,
+               private EffectPrograms,
+               private MainDrawHooks {
 public:
     FXBase();
     ~FXBase() override;
@@ -74,22 +78,13 @@ public:
     std::string preSource;
     std::string stateSource;
 
-    // What the instance holds now, for tests and diagnostics.
-    int ProgramsHeld() const;
-    const AnalysisFields& Fields() const { return fields_; }
-    const InputStabilisation& Stabilisation() const { return stabilisation_; }
-    const RevealField& Reveal() const { return reveal_; }
-    const HistoryMemory& History() const { return history_; }
-    const PrePassMemory& PrePass() const { return prePass_; }
-    const StateMemory& State() const { return state_; }
-    SharedTargetPool::Handle ScaledTarget() const { return scaledTarget_; }
-    int ScaledWidth() const { return scaledWidth_; }
-    int ScaledHeight() const { return scaledHeight_; }
-    bool BlitFailed() const { return blitFailed_; }
-    float FrameStep() const { return frameStep_; }
-    float BarCount() const { return barCount_; }
-    // The values of the last frame RenderFrame computed.
+    // The pass families, for hooks and diagnostics that read what a pass made.
+    const FramePasses& Passes() const { return passes_; }
+    // The values and controls of the last frame RenderFrame ran.
     const FrameContext& LastFrame() const { return frame_; }
+    const FrameControls& LastControls() const { return controls_; }
+    float BarCount() const { return barCount_; }
+    int ProgramsHeld() const;
 
 protected:
     // Called once, at the end of the effect's constructor, after its own parameters.
@@ -97,93 +92,57 @@ protected:
 
     // Called from an effect's constructor before SetupFramework.
     void EnableState(float scale = 1.0f, int iterations = 1);
-    void EnablePre(float scale = 0.5f, double pixelCap = 1036800.0, int fixedWidth = 0,
-                   int fixedHeight = 0);
+    void EnablePre(float scale = 0.5f, double pixelCap = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
     void EnableHistory(int count, float scale = 0.5f, float intervalSeconds = 0.1f);
 
-    // The fragment text of one of the framework's passes.
+    // A replacement for the fragment text of one of the framework's passes; empty keeps the
+    // pass's own. Tests replace one to force a build failure.
     virtual std::string_view PassFragmentText(PassShader which) const;
-
-    // The current value of the first parameter of that name; `fallback` when there is none.
-    float ParamValue(std::string_view name, float fallback = 0.f) const;
 
     // Debris: whether it can run this frame (acquiring its colour target), and its passes.
     bool PrepareDebris(int internalWidth, int internalHeight);
     void RenderDebris(const FrameContext& frame);
 
 private:
+    // Parameter indices of the framework's controls, resolved once the parameters exist.
+    struct ControlIndices {
+        int motionMode = -1, motion = -1, motionSens = -1, motionDecay = -1, debris = -1, collide = -1,
+            ground = -1, material = -1, edgeSmooth = -1, inertia = -1, scope = -1, maskSource = -1,
+            lumaKey = -1, renderScale = -1, delay = -1;
+    };
+
     void AddFrameworkParameters(std::string_view source, bool make3D, int scopeKind);
-    bool BuildPassProgram(ffglex::Shader& program, PassShader which);
-    bool BuildEffectProgram(ffglex::Shader& program, const std::string& source);
+    void ResolveControlIndices();
+    void ReadControls(FrameControls& controls) const;
+    float ValueAt(int index, float fallback) const;
+
+    // PassProgramBuilder: the pass's own text unless the effect replaces it.
+    bool Build(ffglex::Shader& program, PassShader which, std::string_view ownFragment) const override;
+    // EffectPrograms: the pre-pass and state programs, built like the main program.
+    bool BuildEffectProgram(ffglex::Shader& program, const std::string& composedSource) override;
+    void SendEffectUniforms(ffglex::Shader& program) override;
+    // MainDrawHooks.
+    void BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+                            const FrameContext& frame) override;
+    void BeforeDraw(ffglex::Shader& program) override;
+    void AfterDraw() override;
 
     // Frame pipeline (frame_pipeline.cpp).
-    enum class MainRoute { kDirect, kScaled, kDebris };
+    bool EnsureFieldTargets(int fieldHeight);
     void BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame);
-    void UpdateFrameStep(double hostTime);
-    MainRoute RunMainPass(FrameContext& frame);
-    // Draws the main program into `offscreen` (cleared first, at its size) or, when null, into
-    // the framebuffer bound by the host with its viewport.
-    void DrawMainProgram(const FrameContext& frame, const ffglex::RenderTarget* offscreen);
-    void Blit(const FrameContext& frame);
+    void RunFields(FrameContext& frame);
+    MainRoute RunMainPass(const FrameContext& frame);
+    FieldTextures CurrentFields() const;
 
-
-    // Analysis fields (fields/*.cpp). The stabilisation may replace frame.inputTexture.
-    void RunInputStabilisation(FrameContext& frame);
-    bool PrepareReveal(int width, int height);
-    void RunReveal(const FrameContext& frame);
-    void RunMaskField(const FrameContext& frame);
-    void RunMotionField(const FrameContext& frame);
-    void RunPhysics(const FrameContext& frame);
-
-    // Memory passes (memory_passes.cpp).
-    void RunHistory(const FrameContext& frame);
-    void RunPrePass(const FrameContext& frame);
-    void RunStatePasses(const FrameContext& frame);
-    void BindEffectInputs(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
-                          const FrameContext& frame);
-    // Binds the history, state and pre-pass textures an effect enabled and has allocated.
-    void BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
-                            const FrameContext& frame);
-    // The current state member and the pre-pass texture, when enabled and allocated.
-    void BindStateAndPreTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units);
-    void ReleaseMemory();
-
-    // Pass programs.
-    ffglex::Shader maskProgram_;
-    ffglex::Shader blurProgram_;
-    ffglex::Shader motionProgram_;
-    ffglex::Shader physicsProgram_;
-    ffglex::Shader inputStabiliserProgram_;
-    ffglex::Shader fieldStabiliserProgram_;
-    ffglex::Shader inertiaProgram_;
-    ffglex::Shader historyProgram_;
-    ffglex::Shader preProgram_;
-    ffglex::Shader stateProgram_;
-    ffglex::Shader blitProgram_;
-
-    // Analysis fields, stabilisation and reveal.
-    AnalysisFields fields_;
-    InputStabilisation stabilisation_;
-    RevealField reveal_;
-
-    // Memory passes.
-    HistoryMemory history_;
-    PrePassMemory prePass_;
-    StateMemory state_;
-
-    // Per-frame values kept across frames.
+    FramePasses passes_;
+    ControlIndices indices_;
     FrameContext frame_;
-    int maxTextureSize_ = kMaxFieldHeight;  // the context's, read at GL initialisation
-    float frameStep_ = 1.0f / 60.0f;
-    double physicsClock_ = -1.0;
+    FrameControls controls_;
+    FrameStepClock frameStep_;
+    int fieldHeight_ = 0;  // of the analysis-field targets last made; 0 for none
+    int maxTextureSize_ = 0;  // the context's, read at GL initialisation
     float barCount_ = 0.f;
     float lastBarPhase_ = 0.f;
-
-    // Scaled output.
-    SharedTargetPool::Handle scaledTarget_ = nullptr;
-    int scaledWidth_ = 0;
-    int scaledHeight_ = 0;
-    bool blitFailed_ = false;
 
     PerfLog perfLog_;
     bool timingAttached_ = false;  // holds the pass-timing queries of its context

@@ -1,11 +1,11 @@
-// The optional effect memory: history frames of the input, the pre-pass that draws an
-// effect's smooth part at reduced size, and the state passes that feed an effect's own
-// previous output back to it. Korvo enables none of them.
+// Sections: sizes, set-up and targets, history, pre-pass, state, main-pass bindings.
 #include <algorithm>
 #include <cmath>
 
-#include "framework/fx_base.h"
-#include "sdk/gl_scopes.h"
+#include "framework/memory_passes.h"
+
+#include "framework/frame/texture_units.h"
+#include "framework_glsl.h"
 
 namespace zelto {
 namespace {
@@ -48,111 +48,124 @@ void PrePassSize(int internalWidth, int internalHeight, float scale, double pixe
     CapArea(width, height, std::max(4096.0, pixelCap));
 }
 
-void FXBase::RunHistory(const FrameContext& frame) {
-    const int count = std::min(historyCount, 4);
-    int w = 0, h = 0;
-    MemorySize(frame.viewportWidth, frame.viewportHeight, historyScale, w, h);
+bool MemoryPasses::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, EffectPrograms& effect,
+                        const MemorySettings& settings, const std::string& stateSource, const std::string& preSource) {
+    quad_ = &quad;
+    effect_ = &effect;
+    settings_ = settings;
+    settings_.historyCount = std::clamp(settings.historyCount, 0, 4);
+    return (!settings_.stateEnabled || effect.BuildEffectProgram(stateProgram_, stateSource)) &&
+           (!settings_.preEnabled || effect.BuildEffectProgram(preProgram_, preSource)) &&
+           (settings_.historyCount <= 0 ||
+            builder.Build(historyProgram_, PassShader::kHistoryCopy, {glsl::kHistoryCopy, glsl::kHistoryCopySize}));
+}
 
-    bool refill = false;
-    if (w != history_.width || h != history_.height || !history_.targets[0].Present()) {
-        for (auto& target : history_.targets) target.Release();
-        bool created = true;
-        for (int i = 0; i < count && created; ++i) created = history_.targets[i].Create(w, h, GL_RGBA8);
-        history_.width = created ? w : 0;
-        history_.height = created ? h : 0;
-        refill = true;
+void MemoryPasses::Resize(const FrameContext& frame) {
+    if (settings_.historyCount > 0) {
+        int w = 0, h = 0;
+        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_.historyScale, w, h);
+        if (w != history_.width || h != history_.height || !history_.targets[0].Present()) {
+            for (auto& target : history_.targets) target.Release();
+            bool created = true;
+            for (int i = 0; i < settings_.historyCount && created; ++i)
+                created = history_.targets[i].Create(w, h, GL_RGBA8);
+            history_.width = created ? w : 0;
+            history_.height = created ? h : 0;
+            history_.refill = true;
+        }
     }
+    if (settings_.preEnabled) {
+        int w = 0, h = 0;
+        PrePassSize(frame.internalWidth, frame.internalHeight, settings_.preScale, settings_.prePixelCap,
+                    settings_.preFixedWidth, settings_.preFixedHeight, w, h);
+        if (w != prePass_.width || h != prePass_.height || !prePass_.target.Present()) {
+            const GLenum format = settings_.preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
+            const bool created = prePass_.target.Create(w, h, format);
+            prePass_.width = created ? w : 0;
+            prePass_.height = created ? h : 0;
+        }
+    }
+    if (settings_.stateEnabled) {
+        int w = 0, h = 0;
+        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_.stateScale, w, h);
+        if (w != state_.width || h != state_.height || !state_.pair.Member(0).Present()) {
+            state_.pair.Release();
+            const bool created = state_.pair.Create(w, h, GL_RGBA16F);
+            state_.width = created ? w : 0;
+            state_.height = created ? h : 0;
+            state_.reset = created;
+        }
+    }
+}
 
+void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& controls) {
+    const int count = settings_.historyCount;
+    const bool refill = history_.refill;
+    history_.refill = false;
     const double now = frame.hostTime;
     const double sinceLast = now - history_.lastCapture;
     const bool fillAll = history_.lastCapture < 0.0 || sinceLast < 0.0 || sinceLast > 1.5 || refill;
     const double elapsed = history_.lastCapture < 0.0 ? 1e9 : sinceLast;
-    double interval = historyInterval;
-    if (const ffglqs::Param* delay = FindParam("Delay")) interval = std::max(0.02, static_cast<double>(delay->GetValue()));
+    double interval = settings_.historyInterval;
+    if (controls.hasDelay) interval = std::max(0.02, static_cast<double>(controls.delay));
     if (history_.width <= 0 || !(fillAll || elapsed >= interval)) return;
 
     {
         ffglex::ScopedProgram program(historyProgram_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(0, frame.inputTexture);
-        historyProgram_.SetInt("inputTexture", 0);
+        ffglex::ScopedViewport viewport(0, 0, history_.width, history_.height);
+        units.Bind(units::kPassInput0, frame.inputTexture);
+        historyProgram_.SetInt("inputTexture", units::kPassInput0);
         historyProgram_.SetVec2("maxUV", frame.maxU, frame.maxV);
         const int first = fillAll ? 0 : history_.writeIndex;
         const int last = fillAll ? count - 1 : history_.writeIndex;
         for (int slot = first; slot <= last; ++slot) {
             ffglex::ScopedFramebuffer target(history_.targets[slot].Framebuffer());
-            glViewport(0, 0, history_.width, history_.height);
-            quad_.Draw();
+            quad_->Draw();
             history_.captureTimes[slot] = now;
         }
     }
     history_.writeIndex = fillAll ? 0 : (history_.writeIndex + 1) % count;
     history_.lastCapture = now;
-    glViewport(frame.viewportX, frame.viewportY, frame.viewportWidth, frame.viewportHeight);
 }
 
 // The inputs the pre-pass and state programs share with the main program: the standard and
 // parameter uniforms, the input, the mask field, the motion and physics fields.
-void FXBase::BindEffectInputs(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
-                              const FrameContext& frame) {
-    SendDefaultUniforms(program);
-    SendParams(program);
-    units.Bind(0, frame.inputTexture);
-    program.SetInt("inputTexture", 0);
+void MemoryPasses::BindEffectInputs(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+                                    const FrameContext& frame, const FieldTextures& fields) {
+    effect_->SendEffectUniforms(program);
+    units.Bind(units::kInput, frame.inputTexture);
+    program.SetInt("inputTexture", units::kInput);
     program.SetVec2("maxUV", frame.maxU, frame.maxV);
-    units.Bind(1, fields_.stabilisedMask.Current().Texture());
-    program.SetInt("maskField", 1);
+    units.Bind(units::kMaskField, fields.mask);
+    program.SetInt("maskField", units::kMaskField);
     program.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
     program.SetFloat("beatClock", frame.beatClock);
-    if (motionAnalysis) {
-        units.Bind(3, fields_.motion.Current().Texture());
-        program.SetInt("motionField", 3);
+    if (fields.motion != 0) {
+        units.Bind(units::kMotionField, fields.motion);
+        program.SetInt("motionField", units::kMotionField);
     }
-    units.Bind(5, fields_.physics.Current().Texture());
-    program.SetInt("physField", 5);
+    units.Bind(units::kPhysField, fields.physics);
+    program.SetInt("physField", units::kPhysField);
 }
 
-void FXBase::RunPrePass(const FrameContext& frame) {
-    int w = 0, h = 0;
-    PrePassSize(frame.internalWidth, frame.internalHeight, preScale, prePixelCap, preFixedWidth,
-                preFixedHeight, w, h);
-    if (w != prePass_.width || h != prePass_.height || !prePass_.target.Present()) {
-        const GLenum format = preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
-        const bool created = prePass_.target.Create(w, h, format);
-        prePass_.width = created ? w : 0;
-        prePass_.height = created ? h : 0;
-    }
+void MemoryPasses::RunPrePass(const FrameContext& frame, const FieldTextures& fields) {
     if (prePass_.width <= 0) return;
-
     ffglex::ScopedFramebuffer target(prePass_.target.Framebuffer());
-    glViewport(0, 0, prePass_.width, prePass_.height);
-    {
-        ffglex::ScopedProgram program(preProgram_.Program());
-        ffglex::ScopedTextureUnits units;
-        BindEffectInputs(preProgram_, units, frame);
-        preProgram_.SetVec2("resolution", static_cast<float>(frame.internalWidth),
-                            static_cast<float>(frame.internalHeight));
-        preProgram_.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width),
-                            1.f / static_cast<float>(prePass_.height));
-        quad_.Draw();
-    }
-    glViewport(frame.viewportX, frame.viewportY, frame.viewportWidth, frame.viewportHeight);
+    ffglex::ScopedViewport viewport(0, 0, prePass_.width, prePass_.height);
+    ffglex::ScopedProgram program(preProgram_.Program());
+    ffglex::ScopedTextureUnits units;
+    BindEffectInputs(preProgram_, units, frame, fields);
+    preProgram_.SetVec2("resolution", static_cast<float>(frame.internalWidth), static_cast<float>(frame.internalHeight));
+    preProgram_.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
+    quad_->Draw();
 }
 
-void FXBase::RunStatePasses(const FrameContext& frame) {
-    int w = 0, h = 0;
-    MemorySize(frame.viewportWidth, frame.viewportHeight, stateScale, w, h);
-    bool reset = false;
-    if (w != state_.width || h != state_.height || !state_.pair.Member(0).Present()) {
-        state_.pair.Release();
-        const bool created = state_.pair.Create(w, h, GL_RGBA16F);
-        state_.width = created ? w : 0;
-        state_.height = created ? h : 0;
-        reset = created;
-    }
-
+void MemoryPasses::RunStatePasses(const FrameContext& frame, const FieldTextures& fields) {
     // Starts again from transparent black after a reallocation, on the first frame, after
     // host time runs backwards and after a pause of more than a second.
+    const bool reset = state_.reset;
+    state_.reset = false;
     const double now = frame.hostTime;
     const double since = now - state_.clock;
     if (reset || state_.clock == -1.0 || since < 0.0 || since > 1.0) {
@@ -164,27 +177,26 @@ void FXBase::RunStatePasses(const FrameContext& frame) {
     state_.clock = now;
     if (state_.width <= 0) return;
 
-    for (int iteration = 0; iteration < stateIterations; ++iteration) {
-        ffglex::ScopedFramebuffer target(state_.pair.Next().Framebuffer());
-        glViewport(0, 0, state_.width, state_.height);
+    ffglex::ScopedViewport viewport(0, 0, state_.width, state_.height);
+    for (int iteration = 0; iteration < settings_.stateIterations; ++iteration) {
         {
+            ffglex::ScopedFramebuffer target(state_.pair.Next().Framebuffer());
             ffglex::ScopedProgram program(stateProgram_.Program());
             ffglex::ScopedTextureUnits units;
-            BindEffectInputs(stateProgram_, units, frame);
+            BindEffectInputs(stateProgram_, units, frame, fields);
             stateProgram_.SetInt("stateIter", iteration);
             stateProgram_.SetVec2("resolution", static_cast<float>(frame.viewportWidth),
                                   static_cast<float>(frame.viewportHeight));
             BindStateAndPreTextures(stateProgram_, units);
-            quad_.Draw();
+            quad_->Draw();
         }
         state_.pair.Flip();
     }
-    glViewport(frame.viewportX, frame.viewportY, frame.viewportWidth, frame.viewportHeight);
 }
 
-void FXBase::BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
-                                const FrameContext& frame) {
-    const int count = std::min(historyCount, 4);
+void MemoryPasses::BindForMainPass(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+                                   const FrameContext& frame) const {
+    const int count = settings_.historyCount;
     if (count > 0 && history_.width > 0) {
         static const char* const kEchoNames[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
         float ages[4] = {0, 0, 0, 0};
@@ -192,8 +204,8 @@ void FXBase::BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUn
             // Newest first; slots beyond the n-th repeat the oldest.
             const int j = std::min(i, count - 1);
             const int slot = ((history_.writeIndex - 1 - j) % count + count) % count;
-            units.Bind(9 + i, history_.targets[slot].Texture());
-            program.SetInt(kEchoNames[i], 9 + i);
+            units.Bind(units::kEchoFirst + i, history_.targets[slot].Texture());
+            program.SetInt(kEchoNames[i], units::kEchoFirst + i);
             const double age = frame.hostTime - history_.captureTimes[slot];
             ages[i] = age > 0.0 ? static_cast<float>(age) : 0.f;
         }
@@ -203,32 +215,39 @@ void FXBase::BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUn
     BindStateAndPreTextures(program, units);
 }
 
-void FXBase::BindStateAndPreTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units) {
-    if (stateEnabled && state_.width > 0) {
-        units.Bind(8, state_.pair.Current().Texture());
-        program.SetInt("stateTex", 8);
-        program.SetVec2("stateTexel", 1.f / static_cast<float>(state_.width),
-                        1.f / static_cast<float>(state_.height));
+void MemoryPasses::BindStateAndPreTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const {
+    if (settings_.stateEnabled && state_.width > 0) {
+        units.Bind(units::kStateTex, state_.pair.Current().Texture());
+        program.SetInt("stateTex", units::kStateTex);
+        program.SetVec2("stateTexel", 1.f / static_cast<float>(state_.width), 1.f / static_cast<float>(state_.height));
         program.SetFloat("stateDt", state_.stepSeconds);
     }
-    if (preEnabled && prePass_.width > 0) {
-        units.Bind(4, prePass_.target.Texture());
-        program.SetInt("preTex", 4);
-        program.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width),
-                        1.f / static_cast<float>(prePass_.height));
+    if (settings_.preEnabled && prePass_.width > 0) {
+        units.Bind(units::kPreTex, prePass_.target.Texture());
+        program.SetInt("preTex", units::kPreTex);
+        program.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
     }
 }
 
-void FXBase::ReleaseMemory() {
+void MemoryPasses::Release() {
+    historyProgram_.Release();
+    preProgram_.Release();
+    stateProgram_.Release();
     for (auto& target : history_.targets) target.Release();
     history_.width = history_.height = 0;
     history_.writeIndex = 0;
     history_.lastCapture = -1.0;
+    history_.refill = false;
     prePass_.target.Release();
     prePass_.width = prePass_.height = 0;
     state_.pair.Release();
     state_.width = state_.height = 0;
     state_.clock = -1.0;
+    state_.reset = false;
+}
+
+int MemoryPasses::ProgramsHeld() const {
+    return (historyProgram_.IsReady() ? 1 : 0) + (preProgram_.IsReady() ? 1 : 0) + (stateProgram_.IsReady() ? 1 : 0);
 }
 
 }  // namespace zelto

@@ -1,40 +1,106 @@
-// State of the optional effect memory: history frames, the pre-pass and the state passes.
+// The optional effect memory: history frames of the input, the pre-pass that draws an
+// effect's smooth part at reduced size, and the state passes that feed an effect's own
+// previous output back to it. Korvo enables none of them.
 #pragma once
 
-#include "framework/ping_pong.h"
+#include <string>
+
+#include "framework/frame/frame_context.h"
+#include "framework/frame/pass_program.h"
+#include "framework/frame/ping_pong.h"
+#include "sdk/gl_scopes.h"
 #include "sdk/render_target.h"
+#include "sdk/screen_quad.h"
+#include "sdk/shader.h"
 
 namespace zelto {
 
-struct HistoryMemory {
-    ffglex::RenderTarget targets[4];
-    int width = 0;
-    int height = 0;
-    int writeIndex = 0;
-    double captureTimes[4] = {0, 0, 0, 0};
-    double lastCapture = -1.0;
-};
-
-struct PrePassMemory {
-    ffglex::RenderTarget target;
-    int width = 0;
-    int height = 0;
-};
-
-struct StateMemory {
-    PingPongPair pair;
-    int width = 0;
-    int height = 0;
-    double clock = -1.0;
-    float stepSeconds = 1.0f / 60.0f;
-};
-
 // w = max(8, round(size * scale)) per side, then capped at 1920 x 1080 pixels of area.
 void MemorySize(int viewportWidth, int viewportHeight, float scale, int& width, int& height);
-
 // The pre-pass size rule: at least min(ih, 720) rows, capped at max(4096, pixelCap) pixels,
 // or the fixed size when one is set.
 void PrePassSize(int internalWidth, int internalHeight, float scale, double pixelCap, int fixedWidth,
                  int fixedHeight, int& width, int& height);
+
+// What an effect enabled, fixed at its construction.
+struct MemorySettings {
+    int historyCount = 0;  // 0..4, 0 is off
+    float historyScale = 0.5f;
+    float historyInterval = 0.1f;
+    bool preEnabled = false;
+    float preScale = 0.5f;
+    double prePixelCap = 1036800.0;
+    int preFixedWidth = 0;
+    int preFixedHeight = 0;
+    bool stateEnabled = false;
+    float stateScale = 1.0f;
+    int stateIterations = 1;
+};
+
+// The effect's side of its pre-pass and state programs, which are built like its main program.
+class EffectPrograms {
+public:
+    virtual ~EffectPrograms() = default;
+    virtual bool BuildEffectProgram(ffglex::Shader& program, const std::string& composedSource) = 0;
+    // The standard and parameter uniforms the main program also receives.
+    virtual void SendEffectUniforms(ffglex::Shader& program) = 0;
+};
+
+class MemoryPasses {
+public:
+    // Builds, in this order, the state, pre-pass and history programs the settings ask for.
+    bool Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, EffectPrograms& effect,
+              const MemorySettings& settings, const std::string& stateSource, const std::string& preSource);
+    // (Re)creates the targets whose size this frame changes: the only place they are made.
+    void Resize(const FrameContext& frame);
+    void RunHistory(const FrameContext& frame, const FrameControls& controls);
+    void RunPrePass(const FrameContext& frame, const FieldTextures& fields);
+    void RunStatePasses(const FrameContext& frame, const FieldTextures& fields);
+    // The history, state and pre-pass textures for the main program, when allocated.
+    void BindForMainPass(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame) const;
+    void Release();
+
+    struct History {
+        ffglex::RenderTarget targets[4];
+        int width = 0;
+        int height = 0;
+        int writeIndex = 0;
+        double captureTimes[4] = {0, 0, 0, 0};
+        double lastCapture = -1.0;
+        bool refill = false;  // made again this frame: every slot is captured
+    };
+    struct PrePass {
+        ffglex::RenderTarget target;
+        int width = 0;
+        int height = 0;
+    };
+    struct State {
+        PingPongPair pair;
+        int width = 0;
+        int height = 0;
+        double clock = -1.0;
+        float stepSeconds = 1.0f / 60.0f;
+        bool reset = false;  // made again this frame: starts from transparent black
+    };
+    const History& HistoryFrames() const { return history_; }
+    const PrePass& PrePassTarget() const { return prePass_; }
+    const State& StateTargets() const { return state_; }
+    int ProgramsHeld() const;
+
+private:
+    void BindEffectInputs(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame,
+                          const FieldTextures& fields);
+    void BindStateAndPreTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const;
+
+    const ffglex::ScreenQuad* quad_ = nullptr;
+    EffectPrograms* effect_ = nullptr;
+    MemorySettings settings_;
+    ffglex::Shader historyProgram_;
+    ffglex::Shader preProgram_;
+    ffglex::Shader stateProgram_;
+    History history_;
+    PrePass prePass_;
+    State state_;
+};
 
 }  // namespace zelto

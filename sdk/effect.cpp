@@ -1,7 +1,7 @@
 #include "sdk/effect.h"
 
 #include "sdk/gl_scopes.h"
-#include "shaders_glsl.h"
+#include "sdk_glsl.h"
 
 namespace ffglqs {
 
@@ -9,7 +9,7 @@ Plugin::Plugin(bool supportTopLeftTextureOrientation)
     : CFFGLPlugin(supportTopLeftTextureOrientation) {}
 
 std::string Plugin::BuildFragmentText(const std::string& body) const {
-    std::string text(zelto::glsl::kSdkEffectHeader, zelto::glsl::kSdkEffectHeaderSize);
+    std::string text(ffglex::glsl::kSdkEffectHeader, ffglex::glsl::kSdkEffectHeaderSize);
     for (const auto& param : Params()) {
         text += "uniform float ";
         text += param->GetName();
@@ -19,9 +19,10 @@ std::string Plugin::BuildFragmentText(const std::string& body) const {
     return text;
 }
 
+std::string_view Plugin::EffectVertexText() { return {ffglex::glsl::kSdkEffectVertex, ffglex::glsl::kSdkEffectVertexSize}; }
+
 ffgl::Value Plugin::InitGL(const ffgl::Viewport& viewport) {
-    const std::string vertex(zelto::glsl::kSdkEffectVertex, zelto::glsl::kSdkEffectVertexSize);
-    if (!shader_.Compile(vertex, BuildFragmentText(fragmentText_)) || !quad_.Create() ||
+    if (!shader_.Compile(EffectVertexText(), BuildFragmentText(fragmentText_)) || !quad_.Create() ||
         InitGLResources() != ffgl::kSuccess) {
         DeInitGL();
         return ffgl::kFailure;

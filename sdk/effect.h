@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "sdk/frame_clock.h"
 #include "sdk/plugin.h"
@@ -31,6 +32,8 @@ public:
     const std::string& FragmentText() const { return fragmentText_; }
     // SDK effect header, one "uniform float <name>;" line per parameter, then `body`.
     std::string BuildFragmentText(const std::string& body) const;
+    // The SDK's effect vertex shader, which delivers i_uv = uv x maxUV.
+    static std::string_view EffectVertexText();
     const ffglex::FrameClock& Clock() const { return clock_; }
 
 protected:

@@ -7,12 +7,19 @@
 
 namespace ffglex {
 
+// Uses `program` for the scope, then the program that was in use before.
 class ScopedProgram {
 public:
-    explicit ScopedProgram(GLuint program) { glUseProgram(program); }
-    ~ScopedProgram() { glUseProgram(0); }
+    explicit ScopedProgram(GLuint program) {
+        glGetIntegerv(GL_CURRENT_PROGRAM, &saved_);
+        glUseProgram(program);
+    }
+    ~ScopedProgram() { glUseProgram(static_cast<GLuint>(saved_)); }
     ScopedProgram(const ScopedProgram&) = delete;
     ScopedProgram& operator=(const ScopedProgram&) = delete;
+
+private:
+    GLint saved_ = 0;
 };
 
 // Selects texture unit n; unit 0 is active again at the end.
@@ -55,7 +62,8 @@ private:
 };
 
 // 2D textures bound to several units for a scope. At its end every unit it bound gets texture
-// 0 again and unit 0 is the active unit.
+// 0 again and unit 0 is the active unit. Units are 0..15, the units every GL 4.1 context has
+// for a fragment shader; a unit outside that range is refused (false) and binds nothing.
 class ScopedTextureUnits {
 public:
     ScopedTextureUnits() = default;
@@ -70,15 +78,18 @@ public:
     ScopedTextureUnits(const ScopedTextureUnits&) = delete;
     ScopedTextureUnits& operator=(const ScopedTextureUnits&) = delete;
 
-    void Bind(int unit, GLuint texture) {
+    bool Bind(int unit, GLuint texture) {
+        if (unit < 0 || unit >= kUnits) return false;
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glBindTexture(GL_TEXTURE_2D, texture);
         glActiveTexture(GL_TEXTURE0);
         bound_[unit] = true;
+        return true;
     }
 
-private:
     static constexpr int kUnits = 16;
+
+private:
     bool bound_[kUnits] = {};
 };
 

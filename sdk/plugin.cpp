@@ -36,8 +36,8 @@ const char* CFFGLPlugin::GetTextParameter(unsigned) { return nullptr; }
 
 ffgl::Value CFFGLPlugin::ProcessOpenGL(const ffgl::ProcessFrame&) { return ffgl::kFailure; }
 
-ffgl::Value CFFGLPlugin::SetTime(double hostTimeSeconds) {
-    hostTime_ = hostTimeSeconds;
+ffgl::Value CFFGLPlugin::SetTime(double hostTime) {
+    hostTime_ = hostTimeUnits_.ToSeconds(hostTime);
     return ffgl::kSuccess;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sdk/ffgl_abi.h"
+#include "sdk/host_time_units.h"
 #include "sdk/plugin_manager.h"
 
 class CFFGLPlugin : public CFFGLPluginManager {
@@ -21,7 +22,7 @@ public:
     virtual float GetFloatParameter(unsigned index);
     virtual const char* GetTextParameter(unsigned index);
     virtual ffgl::Value ProcessOpenGL(const ffgl::ProcessFrame& frame);
-    virtual ffgl::Value SetTime(double hostTimeSeconds);
+    virtual ffgl::Value SetTime(double hostTime);
     virtual ffgl::Value SetBeatInfo(float bpm, float barPhase);
     virtual ffgl::Value SetHostInfo(const char* name, const char* version);
     virtual ffgl::Value SetSampleRate(unsigned sampleRate);
@@ -34,7 +35,10 @@ public:
 
     bool SupportsTopLeftTextureOrientation() const { return supportTopLeft_; }
     const ffgl::Viewport& HostViewport() const { return viewport_; }
+    // The host's time in seconds, converted when the host counts in milliseconds.
     double HostTime() const { return hostTime_; }
+    // Seconds per unit of the host's clock: 1, or 0.001 for a host counting milliseconds.
+    double HostTimeUnitSeconds() const { return hostTimeUnits_.UnitSeconds(); }
     float HostBpm() const { return bpm_; }
     float HostBarPhase() const { return barPhase_; }
     bool IsConnected() const { return connected_; }
@@ -42,6 +46,7 @@ public:
 protected:
     ffgl::Viewport viewport_{0, 0, 0, 0};
     double hostTime_ = 0.0;
+    ffglex::HostTimeUnits hostTimeUnits_;
     float bpm_ = 120.f;
     float barPhase_ = 0.f;
     std::string hostName_;

@@ -16,6 +16,7 @@ RenderTarget::RenderTarget(RenderTarget&& other) noexcept
 
 RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept {
     if (this != &other) {
+        Release();  // deletes what this target held instead of losing its names
         framebuffer_ = std::exchange(other.framebuffer_, 0);
         texture_ = std::exchange(other.texture_, 0);
         width_ = std::exchange(other.width_, 0);

@@ -1,5 +1,6 @@
 // A framebuffer with one colour texture and no depth: linear filtering, clamp-to-edge.
-// Move-only; Release() deletes the GL objects (the destructor makes no GL call).
+// Move-only; Release() deletes the GL objects (the destructor makes no GL call), and so does a
+// move-assignment onto a target that holds some.
 #pragma once
 
 #include "sdk/gl.h"

@@ -43,6 +43,7 @@ Shader::Shader(Shader&& other) noexcept
 
 Shader& Shader::operator=(Shader&& other) noexcept {
     if (this != &other) {
+        Release();  // gives back the program this object held, as Release() would
         entry_ = std::exchange(other.entry_, nullptr);
         locations_ = std::move(other.locations_);
     }

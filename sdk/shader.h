@@ -1,6 +1,7 @@
 // The SDK layer's shader object: builds a program from vertex, optional geometry and fragment
 // texts through the process-wide program registry, and sets uniforms by name. Move-only;
-// Release() gives the program back (the destructor makes no GL call).
+// Release() gives the program back (the destructor makes no GL call), and so does a
+// move-assignment onto an object that holds one.
 #pragma once
 
 #include <string>

@@ -81,17 +81,17 @@ TEST_F(InputStabilisationGL, RunsForPersonSmoothingOrTheRevealAndRestartsColdAft
         SCOPED_TRACE(s.why);
         Controls(s.scope, s.edgeSmooth, s.motionMode, s.motion);
         Frame();
-        const InputStabilisation& stabilisation = effect.Stabilisation();
-        EXPECT_EQ(stabilisation.active, s.runs);
+        const InputStabilisationPass& stabilisation = effect.Passes().stabilisation;
+        EXPECT_EQ(stabilisation.Active(), s.runs);
         if (s.runs) {
-            EXPECT_EQ(FrameInput(), stabilisation.pair.Current().Texture()) << "later passes read the stabilised frame";
-            EXPECT_EQ(stabilisation.warmUp.countdown, s.stabilisationCountdown);
+            EXPECT_EQ(FrameInput(), stabilisation.Pair().Current().Texture()) << "later passes read the stabilised frame";
+            EXPECT_EQ(stabilisation.StabilisationWarmUp().countdown, s.stabilisationCountdown);
         } else {
             EXPECT_EQ(FrameInput(), input.Texture()) << "later passes read the host's texture";
         }
-        EXPECT_EQ(effect.Reveal().active, s.runs && s.motionMode > 0.5f);
+        EXPECT_EQ(effect.Passes().stabilisation.RevealActive(), s.runs && s.motionMode > 0.5f);
         if (s.revealCountdown >= 0) {
-            EXPECT_EQ(effect.Reveal().warmUp.countdown, s.revealCountdown);
+            EXPECT_EQ(effect.Passes().stabilisation.RevealWarmUp().countdown, s.revealCountdown);
         }
     }
 }
@@ -131,10 +131,10 @@ TEST_F(InputStabilisationGL, AlphaIsSmoothedAndTheColourKeptFromTheCurrentFrame)
         Frame();
         Controls(c.scope, 0.8f, c.motionMode, 1);
         for (int i = 0; i < 3; ++i) Frame();
-        const RgbaFloatImage before = ReadTarget(effect.Stabilisation().pair.Current());
+        const RgbaFloatImage before = ReadTarget(effect.Passes().stabilisation.Pair().Current());
         input.Update(UniformPicture(kWidth, kHeight, c.current));
         Frame();
-        const RgbaFloatImage after = ReadTarget(effect.Stabilisation().pair.Current());
+        const RgbaFloatImage after = ReadTarget(effect.Passes().stabilisation.Pair().Current());
         ASSERT_EQ(after.width, kWidth);
         const auto expected = Stabilised(before.At(20, 10), c.current, 0.28);
         // The pair is RGBA8: half a step of rounding, and the previous alpha was stored rounded.
@@ -172,14 +172,14 @@ TEST_F(InputStabilisationGL, PairHasTheInputLayoutLimitedToTheInternalSizeBelowF
         InputTexture picture = InputTexture::Create(UniformPicture(c.width, c.height, {0.2f, 0.2f, 0.2f, 1}), PixelFormat::kRgba32F, layout);
         time += 1.0 / 60;
         ASSERT_EQ(RunFrame(effect, picture.Info(), big, viewport, time), ffgl::kSuccess);
-        const InputStabilisation& stabilisation = effect.Stabilisation();
-        EXPECT_EQ(stabilisation.pair.Current().Width(), c.pairWidth);
-        EXPECT_EQ(stabilisation.pair.Current().Height(), c.pairHeight);
-        EXPECT_EQ(stabilisation.warmUp.countdown, 1) << "a new pair starts cold";
-        EXPECT_EQ(FrameInput(), stabilisation.pair.Current().Texture());
+        const InputStabilisationPass& stabilisation = effect.Passes().stabilisation;
+        EXPECT_EQ(stabilisation.Pair().Current().Width(), c.pairWidth);
+        EXPECT_EQ(stabilisation.Pair().Current().Height(), c.pairHeight);
+        EXPECT_EQ(stabilisation.StabilisationWarmUp().countdown, 1) << "a new pair starts cold";
+        EXPECT_EQ(FrameInput(), stabilisation.Pair().Current().Texture());
         // The stabilised frame has the input's layout: the picture's grey over the whole pair
         // at full scale, and (downscaled) at the reduced ones.
-        const RgbaFloatImage stored = ReadTarget(stabilisation.pair.Current());
+        const RgbaFloatImage stored = ReadTarget(stabilisation.Pair().Current());
         EXPECT_NEAR(stored.At(2, 2)[0], 0.2, 1.0 / 255);
         picture.Release();
     }
@@ -192,14 +192,14 @@ TEST_F(InputStabilisationGL, APairThatCannotBeMadeLeavesTheHostInputAndIsRetried
     ffgl::TextureInfo huge = *input.Info();
     huge.hardwareWidth = 1u << 16;
     Frame(&huge);
-    EXPECT_FALSE(effect.Stabilisation().pair.Present());
-    EXPECT_FALSE(effect.Reveal().pair.Present()) << "no reveal without stabilised frames";
+    EXPECT_FALSE(effect.Passes().stabilisation.Pair().Present());
+    EXPECT_FALSE(effect.Passes().stabilisation.RevealPair().Present()) << "no reveal without stabilised frames";
     EXPECT_EQ(FrameInput(), input.Texture());
     Frame();
-    EXPECT_TRUE(effect.Stabilisation().pair.Present());
-    EXPECT_TRUE(effect.Reveal().pair.Present());
-    EXPECT_EQ(effect.Stabilisation().warmUp.countdown, 1);
-    EXPECT_EQ(FrameInput(), effect.Stabilisation().pair.Current().Texture());
+    EXPECT_TRUE(effect.Passes().stabilisation.Pair().Present());
+    EXPECT_TRUE(effect.Passes().stabilisation.RevealPair().Present());
+    EXPECT_EQ(effect.Passes().stabilisation.StabilisationWarmUp().countdown, 1);
+    EXPECT_EQ(FrameInput(), effect.Passes().stabilisation.Pair().Current().Texture());
 }
 
 TEST_F(InputStabilisationGL, ARevealThatFailsToBuildIsRememberedUntilRelease) {
@@ -212,10 +212,10 @@ TEST_F(InputStabilisationGL, ARevealThatFailsToBuildIsRememberedUntilRelease) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.rfind("Fragment Shader error: ", 0), 0u) << log;
     EXPECT_EQ(log.find("Fragment Shader error: ", 1), std::string::npos) << "built once, not retried";
-    EXPECT_TRUE(broken.Reveal().buildFailed);
-    EXPECT_FALSE(broken.Reveal().pair.Present());
-    EXPECT_TRUE(broken.Stabilisation().active) << "the stabilisation runs without the reveal";
-    EXPECT_EQ(broken.LastFrame().inputTexture, broken.Stabilisation().pair.Current().Texture());
+    EXPECT_TRUE(broken.Passes().stabilisation.RevealBuildFailed());
+    EXPECT_FALSE(broken.Passes().stabilisation.RevealPair().Present());
+    EXPECT_TRUE(broken.Passes().stabilisation.Active()) << "the stabilisation runs without the reveal";
+    EXPECT_EQ(broken.LastFrame().inputTexture, broken.Passes().stabilisation.Pair().Current().Texture());
     // Without a reveal field nothing counts as moving: the still input shows, not the effect's
     // blue (an unset revealField sampler would read the input's red as motion).
     const RgbaFloatImage output = target.ReadRgbaFloat();
@@ -223,8 +223,8 @@ TEST_F(InputStabilisationGL, ARevealThatFailsToBuildIsRememberedUntilRelease) {
     const float expected[4] = {0.5f, 0.25f, 0.125f, 0.5f};
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel[c], expected[c], 2.0 / 255) << "channel " << c;
     broken.DeInitGL();
-    EXPECT_FALSE(broken.Reveal().buildFailed) << "release clears the mark";
-    EXPECT_FALSE(broken.Stabilisation().active);
+    EXPECT_FALSE(broken.Passes().stabilisation.RevealBuildFailed()) << "release clears the mark";
+    EXPECT_FALSE(broken.Passes().stabilisation.Active());
 }
 
 }  // namespace

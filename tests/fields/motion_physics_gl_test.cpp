@@ -14,7 +14,8 @@
 #include <string>
 
 #include "effects/korvo/tavo_korvo.h"
-#include "host/gl_context.h"
+#include "framework/frame/field_size.h"
+#include "host//gl_context.h"
 #include "host/gl_object_count.h"
 #include "sdk/gl_loader.h"
 #include "sdk/gl_objects.h"
@@ -90,10 +91,10 @@ protected:
         for (int i = 0; i < count; ++i) Frame(step);
     }
 
-    static FieldImage Motion() { return ReadTarget(korvo_->Fields().motion.Current()); }
-    static FieldImage Physics() { return ReadTarget(korvo_->Fields().physics.Current()); }
-    static FieldImage Spring() { return ReadTarget(korvo_->Fields().spring.Current()); }
-    static FieldImage Inertia() { return ReadTarget(korvo_->Fields().inertia); }
+    static FieldImage Motion() { return ReadTarget(korvo_->Passes().motion.Field()); }
+    static FieldImage Physics() { return ReadTarget(korvo_->Passes().physics.Field()); }
+    static FieldImage Spring() { return ReadTarget(korvo_->Passes().physics.SpringField()); }
+    static FieldImage Inertia() { return ReadTarget(korvo_->Passes().physics.InertiaField()); }
 
     // Largest distance of one channel from `expected` over the whole field.
     static double MaxError(const FieldImage& field, int channel, double expected) {
@@ -214,14 +215,14 @@ TEST_F(MotionPhysicsGL, TheFirstTwoFramesAfterCreationAreCold) {
     Set("Scope", 1.f);
     Set("Motion_Sens", 1.f);
     Restart();
-    const auto& fields = korvo_->Fields();
+    const auto& passes = korvo_->Passes();
     for (int frame = 1; frame <= 4; ++frame) {
         zelto::test::DrawRampDisc(picture_, 0.3 + 0.05 * frame, 0.5, 0.3, 0.0);
         Show();
         Frame();
         const FieldImage motion = Motion(), physics = Physics(), spring = Spring();
-        EXPECT_EQ(fields.motionWarmUp.countdown, std::max(0, 2 - frame));
-        EXPECT_EQ(fields.physicsWarmUp.countdown, std::max(0, 2 - frame));
+        EXPECT_EQ(passes.motion.FieldWarmUp().countdown, std::max(0, 2 - frame));
+        EXPECT_EQ(passes.physics.PhysicsWarmUp().countdown, std::max(0, 2 - frame));
         if (frame <= 2) {
             EXPECT_EQ(MaxAbs(motion, 1), 0.0) << "frame " << frame;
             EXPECT_EQ(MaxAbs(motion, 0), 0.0) << "frame " << frame;
@@ -420,7 +421,7 @@ TEST_F(MotionPhysicsGL, TheInertiaLowPassAveragesNineGoldenAngleTaps) {
     Set("Inertia", 0.f);
     Frame();
     ASSERT_TRUE(korvo_->LastFrame().bigOutput);
-    ASSERT_EQ(korvo_->Fields().height, 117) << "same aspect, same fields";
+    ASSERT_EQ(korvo_->Passes().mask.Field().Height(), 117) << "same aspect, same fields";
     EXPECT_EQ(MaxAbs(Inertia(), 3), 0.0) << "Inertia 0: no low-pass";
 
     Set("Inertia", 2.f);
@@ -448,11 +449,11 @@ TEST_F(MotionPhysicsGL, TheInertiaLowPassAveragesNineGoldenAngleTaps) {
 
 // ------------------------------------------------------------------ bad input and lifecycle
 void ExpectFieldsFinite(const TAVO_Korvo& effect, const std::string& label) {
-    const auto& fields = effect.Fields();
-    EXPECT_TRUE(AllFinite(ReadTarget(fields.motion.Current()))) << label << ": motion field";
-    EXPECT_TRUE(AllFinite(ReadTarget(fields.physics.Current()))) << label << ": physics field";
-    EXPECT_TRUE(AllFinite(ReadTarget(fields.spring.Current()))) << label << ": spring field";
-    EXPECT_TRUE(AllFinite(ReadTarget(fields.inertia))) << label << ": inertia field";
+    const auto& passes = effect.Passes();
+    EXPECT_TRUE(AllFinite(ReadTarget(passes.motion.Field()))) << label << ": motion field";
+    EXPECT_TRUE(AllFinite(ReadTarget(passes.physics.Field()))) << label << ": physics field";
+    EXPECT_TRUE(AllFinite(ReadTarget(passes.physics.SpringField()))) << label << ": spring field";
+    EXPECT_TRUE(AllFinite(ReadTarget(passes.physics.InertiaField()))) << label << ": inertia field";
 }
 
 // A moving disc whose picture is fully transparent, fully opaque, or holds NaN and infinite
@@ -511,14 +512,14 @@ TEST_F(MotionPhysicsGL, HostTimeStandingStillOrRunningBackwardsStepsBySixtieths)
     };
     moveAndRender(20.0);  // far enough from 0 for the jumps back below
     for (int i = 0; i < 4; ++i) moveAndRender(1.0 / 30.0);
-    ASSERT_EQ(korvo_->FrameStep(), static_cast<float>(1.0 / 30.0));
+    ASSERT_EQ(korvo_->LastFrame().frameStepSeconds, static_cast<float>(1.0 / 30.0));
     for (const double step : {0.0, -0.25, 0.0, -10.0, -1e-9}) {
         moveAndRender(step);
-        EXPECT_EQ(korvo_->FrameStep(), static_cast<float>(1.0 / 60.0)) << "step " << step;
+        EXPECT_EQ(korvo_->LastFrame().frameStepSeconds, static_cast<float>(1.0 / 60.0)) << "step " << step;
         ExpectFieldsFinite(*korvo_, "step " + std::to_string(step));
     }
     moveAndRender(1.0 / 30.0);
-    EXPECT_EQ(korvo_->FrameStep(), static_cast<float>(1.0 / 30.0));
+    EXPECT_EQ(korvo_->LastFrame().frameStepSeconds, static_cast<float>(1.0 / 30.0));
 }
 
 // A host that changes the aspect every frame: the fields are made again each time, so every
@@ -529,7 +530,7 @@ TEST_F(MotionPhysicsGL, AFieldHeightChangeEveryFrameRestartsTheWarmUps) {
     Set("Inertia", 2.f);
     Set("Motion_Sens", 1.f);
     Frames(3);
-    const auto& fields = korvo_->Fields();
+    const auto& passes = korvo_->Passes();
     int frame = 0;
     for (const std::uint32_t height : {30u, 28u, 31u, 29u, 32u, 27u}) {
         driver_->Resize({0, 0, kStrip.width, height});
@@ -537,10 +538,10 @@ TEST_F(MotionPhysicsGL, AFieldHeightChangeEveryFrameRestartsTheWarmUps) {
         Show();
         Frame();
         const std::string label = "height " + std::to_string(height);
-        EXPECT_EQ(fields.height, zelto::FieldHeightFor(static_cast<int>(kStrip.width), static_cast<int>(height))) << label;
-        EXPECT_EQ(fields.motionWarmUp.countdown, 1) << label;
-        EXPECT_EQ(fields.physicsWarmUp.countdown, 1) << label;
-        EXPECT_EQ(korvo_->FrameStep(), static_cast<float>(1.0 / 60.0)) << "the physics clock restarts, " << label;
+        EXPECT_EQ(passes.mask.Field().Height(), zelto::FieldHeightFor(static_cast<int>(kStrip.width), static_cast<int>(height))) << label;
+        EXPECT_EQ(passes.motion.FieldWarmUp().countdown, 1) << label;
+        EXPECT_EQ(passes.physics.PhysicsWarmUp().countdown, 1) << label;
+        EXPECT_EQ(korvo_->LastFrame().frameStepSeconds, static_cast<float>(1.0 / 60.0)) << "the physics clock restarts, " << label;
         EXPECT_EQ(MaxAbs(Motion(), 1), 0.0) << label;
         EXPECT_EQ(MaxSpeed(Physics()), 0.0) << label;
         EXPECT_EQ(MaxDisplacement(Physics()), 0.0) << label;

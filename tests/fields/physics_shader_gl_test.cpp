@@ -1,5 +1,5 @@
 // The physics shader on its own, on crafted fields: the program the framework builds, drawn
-// twice per step (spring, then physics) into private float targets, compared texel by texel
+// once per step into both private float targets (spring and physics), compared texel by texel
 // with the CPU computation of the same step and with values known in closed form.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include "sdk/gl_scopes.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
-#include "shaders_glsl.h"
+#include "fields_glsl.h"
+#include "framework/frame/pass_program.h"
+#include "sdk/multi_target_framebuffer.h"
 #include "tests/fields/motion_physics_support.h"
 
 namespace {
@@ -31,11 +33,12 @@ constexpr int kSize = 32;  // the crafted fields are kSize x kSize; fieldTexel i
 class PhysicsProbe {
 public:
     bool Build() {
-        bool ok = program_.Compile(std::string_view(zelto::glsl::kFieldVertex, zelto::glsl::kFieldVertexSize),
+        bool ok = program_.Compile(zelto::FieldVertexText(),
                                    std::string_view(zelto::glsl::kPhysics, zelto::glsl::kPhysicsSize)) &&
                   quad_.Create() && mask_.Create(kSize, kSize, GL_RGBA32F);
         for (int i = 0; i < 2; ++i)
-            ok = ok && physics_[i].Create(kSize, kSize, GL_RGBA32F) && spring_[i].Create(kSize, kSize, GL_RGBA32F);
+            ok = ok && physics_[i].Create(kSize, kSize, GL_RGBA32F) && spring_[i].Create(kSize, kSize, GL_RGBA32F) &&
+                 both_[i].Create({spring_[i].Texture(), physics_[i].Texture()});
         return ok;
     }
     void Release() {
@@ -43,6 +46,7 @@ public:
         quad_.Release();
         mask_.Release();
         for (int i = 0; i < 2; ++i) {
+            both_[i].Release();
             physics_[i].Release();
             spring_[i].Release();
         }
@@ -55,7 +59,8 @@ public:
     }
     void LoadMask(const std::vector<float>& texels) { Upload(mask_, texels); }
 
-    // Both draws read the current members, then the pair flips, as the framework does.
+    // One draw reads the current members and writes both next ones, then the pair flips, as
+    // the framework does.
     void Step(const PhysicsUniforms& k) {
         const int next = 1 - current_;
         ffglex::ScopedViewport viewport(0, 0, kSize, kSize);
@@ -71,11 +76,8 @@ public:
         program_.SetFloat("dt", static_cast<float>(k.dt));
         program_.SetFloat("warm", static_cast<float>(k.warm));
         program_.SetFloat("inertia", static_cast<float>(k.inertia));
-        for (int stage = 0; stage < 2; ++stage) {
-            ffglex::ScopedFramebuffer target(stage == 0 ? spring_[next].Framebuffer() : physics_[next].Framebuffer());
-            program_.SetFloat("stage", static_cast<float>(stage));
-            quad_.Draw();
-        }
+        ffglex::ScopedFramebuffer target(both_[next].Framebuffer());
+        quad_.Draw();
         current_ = next;
     }
 
@@ -103,6 +105,7 @@ private:
     ffglex::RenderTarget mask_;
     ffglex::RenderTarget physics_[2];
     ffglex::RenderTarget spring_[2];
+    ffglex::MultiTargetFramebuffer both_[2];  // spring and physics member i together
     int current_ = 0;
 };
 

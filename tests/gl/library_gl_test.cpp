@@ -21,7 +21,8 @@
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
-#include "shaders_glsl.h"
+#include "sdk_glsl.h"
+#include "sdk/effect.h"
 #include "tests/support/gl_test.h"
 
 namespace {
@@ -347,13 +348,19 @@ protected:
 
         // The probe composed as an effect with every framework switch off, after the SDK
         // header and the parameter uniforms the library reads.
-        std::string fragment(zelto::glsl::kSdkEffectHeader, zelto::glsl::kSdkEffectHeaderSize);
+        std::string fragment(ffglex::glsl::kSdkEffectHeader, ffglex::glsl::kSdkEffectHeaderSize);
         for (const char* name : {"Scope", "Mask_Source", "Luma_Key", "Inertia"})
             fragment += std::string("uniform float ") + name + ";\n";
         fragment += zelto::ComposeMainText(
             std::string_view(zelto::test_glsl::kLibraryProbe, zelto::test_glsl::kLibraryProbeSize),
             zelto::CompositionSwitches{});
-        const std::string_view vertex(zelto::glsl::kSdkEffectVertex, zelto::glsl::kSdkEffectVertexSize);
+        // The probe writes raw library values (negative, above 1, alpha unrelated), so the
+        // wrapper's final output guard is taken out here; the guard has tests of its own
+        // (tests/gl/hostile_input_gl_test.cpp).
+        const std::string guard = "fragColor = safePM(fragColor);";
+        r.guardRemoved = fragment.rfind(guard) != std::string::npos;
+        if (r.guardRemoved) fragment.erase(fragment.rfind(guard), guard.size());
+        const std::string_view vertex = ffglqs::Plugin::EffectVertexText();
         r.compiled = r.program.Compile(vertex, fragment);
         r.quadCreated = r.quad.Create();
         r.targetCreated = r.target.Create(1, 1, GL_RGBA32F);
@@ -451,7 +458,7 @@ protected:
         ffglex::Shader program;
         ffglex::ScreenQuad quad;
         ffglex::RenderTarget target;
-        bool compiled = false, quadCreated = false, targetCreated = false;
+        bool compiled = false, quadCreated = false, targetCreated = false, guardRemoved = false;
         InputTexture input, cells, motion, physics, brandInk, brandLogo;
         InputTexture fields[3];
         InputTexture echo[4];
@@ -485,7 +492,7 @@ TEST_F(LibraryGL, ProbeBuildsAndLeavesTheDefaultState) {
 // The wrapper's blocks are compiled only when their switches are 1; Korvo ships with FX_BRAND
 // 0, so the brand kit's call path is built here with every switch on.
 TEST_F(LibraryGL, KorvoComposedWithEverySwitchOnBuilds) {
-    std::string fragment(zelto::glsl::kSdkEffectHeader, zelto::glsl::kSdkEffectHeaderSize);
+    std::string fragment(ffglex::glsl::kSdkEffectHeader, ffglex::glsl::kSdkEffectHeaderSize);
     for (const char* name : {"Copies", "Offset", "Angle", "Dispersion", "Blur", "Speed", "Volume_3D", "Mix",
                              "Motion_Mode", "Motion", "Studio_3D", "Inertia", "Scope", "Mask_Source", "Luma_Key"})
         fragment += std::string("uniform float ") + name + ";\n";
@@ -493,7 +500,7 @@ TEST_F(LibraryGL, KorvoComposedWithEverySwitchOnBuilds) {
     every.genericInertia = every.make3D = every.motionReveal = every.brandEnabled = true;
     fragment += zelto::ComposeMainText(std::string_view(zelto::glsl::kKorvo, zelto::glsl::kKorvoSize), every);
     ffglex::Shader shader;
-    EXPECT_TRUE(shader.Compile(std::string_view(zelto::glsl::kSdkEffectVertex, zelto::glsl::kSdkEffectVertexSize),
+    EXPECT_TRUE(shader.Compile(ffglqs::Plugin::EffectVertexText(),
                                fragment))
         << "see the SDK log above";
     shader.Release();
@@ -502,7 +509,7 @@ TEST_F(LibraryGL, KorvoComposedWithEverySwitchOnBuilds) {
 class LibraryCase : public LibraryGL, public testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(LibraryCase, MatchesExpectedValue) {
-    ASSERT_TRUE(resources_ != nullptr && resources_->compiled && resources_->targetCreated);
+    ASSERT_TRUE(resources_ != nullptr && resources_->compiled && resources_->targetCreated && resources_->guardRemoved);
     const ProbeCase& c = GetParam();
     const Vec4 got = Evaluate(c);
     for (int i = 0; i < 4; ++i) {

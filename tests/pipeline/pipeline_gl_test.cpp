@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "framework/fx_base.h"
-#include "framework/shared_target_pool.h"
+#include "framework/frame/shared_target_pool.h"
 #include "host/gl_context.h"
 #include "host/gl_object_count.h"
 #include "host/gl_state_check.h"
@@ -111,7 +111,7 @@ TEST_F(PipelineGL, FrameStepAndBarCount) {
     };
     for (const Step& s : steps) {
         ASSERT_EQ(Frame(effect, input, target, viewport, s.hostTime, s.barPhase), ffgl::kSuccess);
-        EXPECT_NEAR(effect.FrameStep(), s.frameStep, 1e-6) << s.why;
+        EXPECT_NEAR(effect.LastFrame().frameStepSeconds, s.frameStep, 1e-6) << s.why;
         EXPECT_EQ(effect.BarCount(), s.barCount) << s.why;
         EXPECT_NEAR(effect.LastFrame().beatClock, s.barCount + s.barPhase, 1e-6) << s.why;
     }
@@ -133,9 +133,9 @@ TEST_F(PipelineGL, FieldsFollowTheDeclaredViewportAndReallocateOnResize) {
     for (const Case& c : cases) {
         effect.Resize(c.declared);
         ASSERT_EQ(Frame(effect, input, target, {0, 0, 64, 36}, time += 0.1), ffgl::kSuccess);
-        EXPECT_EQ(effect.Fields().width, 480);
-        EXPECT_EQ(effect.Fields().height, c.fieldHeight);
-        EXPECT_EQ(effect.FrameStep(), 1.f / 60) << "a new allocation restarts the physics clock";
+        EXPECT_EQ(effect.Passes().mask.Field().Width(), 480);
+        EXPECT_EQ(effect.Passes().mask.Field().Height(), c.fieldHeight);
+        EXPECT_EQ(effect.LastFrame().frameStepSeconds, 1.f / 60) << "a new allocation restarts the physics clock";
     }
     effect.DeInitGL();
     input.Release();
@@ -152,9 +152,9 @@ TEST_F(PipelineGL, HalfScaleRendersSmallAndBlitsToTheViewport) {
     SetOption(effect, "Render_Scale", 3.f);
     const ffgl::Viewport viewport{8, 6, 64, 48};  // an offset host viewport
     ASSERT_EQ(Frame(effect, input, target, viewport, 1.0), ffgl::kSuccess);
-    EXPECT_EQ(effect.ScaledWidth(), 32);
-    EXPECT_EQ(effect.ScaledHeight(), 24);
-    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(effect.ScaledTarget()), 1);
+    EXPECT_EQ(effect.Passes().main.ScaledWidth(), 32);
+    EXPECT_EQ(effect.Passes().main.ScaledHeight(), 24);
+    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(effect.Passes().main.ScaledTargetHandle()), 1);
     const Rgba8Image output = target.ReadRgba8();
     // The upscaled smooth gradient stays within a couple of steps of the input.
     for (auto [x, y] : {std::pair{10, 10}, {40, 30}, {60, 44}, {32, 5}})
@@ -166,10 +166,10 @@ TEST_F(PipelineGL, HalfScaleRendersSmallAndBlitsToTheViewport) {
     // A 20 x 20 viewport at 50% renders at the 16 x 16 minimum.
     HostFramebuffer small = HostFramebuffer::Create(20, 20);
     ASSERT_EQ(Frame(effect, input, small, {0, 0, 20, 20}, 1.1), ffgl::kSuccess);
-    EXPECT_EQ(effect.ScaledWidth(), 16);
-    EXPECT_EQ(effect.ScaledHeight(), 16);
+    EXPECT_EQ(effect.Passes().main.ScaledWidth(), 16);
+    EXPECT_EQ(effect.Passes().main.ScaledHeight(), 16);
     effect.DeInitGL();
-    EXPECT_EQ(effect.ScaledTarget(), nullptr);
+    EXPECT_EQ(effect.Passes().main.ScaledTargetHandle(), nullptr);
     input.Release();
     target.Release();
     small.Release();
@@ -186,15 +186,15 @@ TEST_F(PipelineGL, TwoInstancesAtOneSizeShareOnePoolTarget) {
         SetOption(*effect, "Render_Scale", 2.f);
         ASSERT_EQ(Frame(*effect, input, target, {0, 0, 64, 48}, 1.0), ffgl::kSuccess);
     }
-    EXPECT_EQ(first.ScaledTarget(), second.ScaledTarget());
-    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(first.ScaledTarget()), 2);
+    EXPECT_EQ(first.Passes().main.ScaledTargetHandle(), second.Passes().main.ScaledTargetHandle());
+    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(first.Passes().main.ScaledTargetHandle()), 2);
     EXPECT_EQ(zelto::SharedTargetPool::EntryCount(), entriesBefore + 1);
 
     // A size change moves one instance to a new entry; the old one keeps its other holder.
     SetOption(second, "Render_Scale", 3.f);
     ASSERT_EQ(Frame(second, input, target, {0, 0, 64, 48}, 1.1), ffgl::kSuccess);
-    EXPECT_NE(first.ScaledTarget(), second.ScaledTarget());
-    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(first.ScaledTarget()), 1);
+    EXPECT_NE(first.Passes().main.ScaledTargetHandle(), second.Passes().main.ScaledTargetHandle());
+    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(first.Passes().main.ScaledTargetHandle()), 1);
     EXPECT_EQ(zelto::SharedTargetPool::EntryCount(), entriesBefore + 2);
 
     first.DeInitGL();
@@ -223,12 +223,12 @@ TEST_F(PipelineGL, ABlitThatFailsToBuildRendersAtFullSize) {
     ASSERT_EQ(Frame(effect, input, target, {0, 0, 64, 48}, 1.1), ffgl::kSuccess);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.find("Fragment Shader error: ", 1), std::string::npos) << "built once, not retried";
-    EXPECT_TRUE(effect.BlitFailed());
-    EXPECT_EQ(effect.ScaledWidth(), 0);
+    EXPECT_TRUE(effect.Passes().main.BlitFailed());
+    EXPECT_EQ(effect.Passes().main.ScaledWidth(), 0);
     const Rgba8Image output = target.ReadRgba8();
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(output.At(40, 30)[c], picture.At(40, 30)[c], 1);
     effect.DeInitGL();
-    EXPECT_FALSE(effect.BlitFailed()) << "release clears the mark";
+    EXPECT_FALSE(effect.Passes().main.BlitFailed()) << "release clears the mark";
     input.Release();
     target.Release();
 }
@@ -263,7 +263,7 @@ TEST_F(PipelineGL, MemoryPassesHistoryPrePassAndState) {
     InputTexture input = InputTexture::Create(SmoothPicture(64, 48));
     HostFramebuffer target = HostFramebuffer::Create(64, 48, PixelFormat::kRgba32F);
     const ffgl::Viewport viewport{0, 0, 64, 48};
-    const auto& history = effect.History();
+    const auto& history = effect.Passes().memory.HistoryFrames();
     struct Step {
         double hostTime;
         float counter;            // state red after the frame: three passes per frame
@@ -284,21 +284,22 @@ TEST_F(PipelineGL, MemoryPassesHistoryPrePassAndState) {
         ASSERT_EQ(Frame(effect, input, target, viewport, s.hostTime), ffgl::kSuccess);
         const auto output = target.ReadRgbaFloat();
         const float* p = output.At(20, 20);
-        EXPECT_FLOAT_EQ(p[0], s.counter) << s.why;
-        EXPECT_FLOAT_EQ(p[1], 2.f) << "the last of three state iterations: " << s.why;
-        EXPECT_NEAR(p[2], 0.25f + s.stepTimesSixty, 1e-3) << "pre-pass plus stateDt: " << s.why;
-        EXPECT_FLOAT_EQ(p[3], 3.f) << "echoCount";
+        // The effect scales its values by powers of two into 0..1 (see memory_effect.glsl).
+        EXPECT_FLOAT_EQ(p[0] * 16.f, s.counter) << s.why;
+        EXPECT_FLOAT_EQ(p[1] * 4.f, 2.f) << "the last of three state iterations: " << s.why;
+        EXPECT_NEAR(p[2] * 8.f, 0.25f + s.stepTimesSixty, 1e-3) << "pre-pass plus stateDt: " << s.why;
+        EXPECT_FLOAT_EQ((p[3] - 0.5f) * 8.f, 3.f) << "echoCount";
         for (int slot = 0; slot < 3; ++slot) EXPECT_DOUBLE_EQ(history.captureTimes[slot], s.captures[slot]) << s.why;
         EXPECT_EQ(history.writeIndex, s.writeIndex) << s.why;
     }
     EXPECT_EQ(history.width, 32);
     EXPECT_EQ(history.height, 24);
-    EXPECT_EQ(effect.PrePass().width, 64) << "ih <= 720: the whole internal height";
-    EXPECT_EQ(effect.PrePass().height, 48);
-    EXPECT_EQ(effect.State().width, 64);
+    EXPECT_EQ(effect.Passes().memory.PrePassTarget().width, 64) << "ih <= 720: the whole internal height";
+    EXPECT_EQ(effect.Passes().memory.PrePassTarget().height, 48);
+    EXPECT_EQ(effect.Passes().memory.StateTargets().width, 64);
     effect.DeInitGL();
     EXPECT_EQ(history.lastCapture, -1.0);
-    EXPECT_EQ(effect.State().clock, -1.0);
+    EXPECT_EQ(effect.Passes().memory.StateTargets().clock, -1.0);
     input.Release();
     target.Release();
 }

@@ -12,6 +12,9 @@ public:
     ffglex::RenderTarget& Next() { return members_[1 - index_]; }
     const ffglex::RenderTarget& Current() const { return members_[index_]; }
     ffglex::RenderTarget& Member(int i) { return members_[i]; }
+    const ffglex::RenderTarget& Member(int i) const { return members_[i]; }
+    // The member before the last write: the previous frame's, once Flip() has run.
+    const ffglex::RenderTarget& Previous() const { return members_[1 - index_]; }
     void Flip() { index_ = 1 - index_; }
     int Index() const { return index_; }
 

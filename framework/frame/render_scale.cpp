@@ -1,4 +1,4 @@
-#include "framework/render_scale.h"
+#include "framework/frame/render_scale.h"
 
 #include <algorithm>
 #include <cmath>

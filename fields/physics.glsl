@@ -1,7 +1,7 @@
 #version 410 core
-// Body physics. stage 0 writes the spring field (rg spring velocity, b soft mask, a luma of this
-// frame); stage 1 writes the physics field (rg body velocity, ba spring displacement). Both
-// stages compute the same values from the same previous members.
+// Body physics, one evaluation written to two targets: the spring field (rg spring velocity,
+// b soft mask, a luma of this frame) and the physics field (rg body velocity, ba spring
+// displacement), both from the same previous members.
 uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
@@ -9,9 +9,18 @@ uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
 uniform float inertia;
-uniform float stage;
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 springOut;
+layout(location = 1) out vec4 physicsOut;
+
+// The state feeds itself every frame: a non-finite value from a faulty mask field would never
+// leave it again, so such a texel starts over from rest. NaN and infinity are found from the
+// exponent bits, which fast-math compilation cannot fold away like isnan().
+vec4 finiteOrRest(vec4 v)
+{
+    uvec4 exponent = floatBitsToUint(v) & uvec4(0x7f800000u);
+    return any(equal(exponent, uvec4(0x7f800000u))) ? vec4(0.0) : v;
+}
 
 // Tracking signal: soft mask plus a little luma.
 float signalAt(vec2 q)
@@ -81,10 +90,6 @@ void main()
     vec2 sv = V.rg + (-stiffness * P.ba - damping * V.rg - acc * 3.0 * inertia) * dt;
     vec2 D = clamp(P.ba + sv * dt, -0.08, 0.08);
 
-    vec4 result = stage < 0.5 ? vec4(sv * warm, F.g, F.a) : vec4(vel, D * warm);
-    // The state feeds itself every frame: a non-finite value from a faulty mask field would
-    // never leave it again, so such a texel starts over from rest. NaN and infinity are found
-    // from the exponent bits, which fast-math compilation cannot fold away like isnan().
-    uvec4 exponent = floatBitsToUint(result) & uvec4(0x7f800000u);
-    fragColor = any(equal(exponent, uvec4(0x7f800000u))) ? vec4(0.0) : result;
+    springOut = finiteOrRest(vec4(sv * warm, F.g, F.a));
+    physicsOut = finiteOrRest(vec4(vel, D * warm));
 }

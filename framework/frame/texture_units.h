@@ -1,0 +1,23 @@
+// The texture units every pass binds to, in one table. The main program's samplers have fixed
+// units; a framework pass binds its own inputs from kPassInput0 upwards.
+#pragma once
+
+namespace zelto::units {
+
+// The main program's samplers.
+inline constexpr int kInput = 0;         // inputTexture
+inline constexpr int kMaskField = 1;     // maskField
+inline constexpr int kMotionField = 3;   // motionField
+inline constexpr int kPreTex = 4;        // preTex
+inline constexpr int kPhysField = 5;     // physField
+inline constexpr int kRevealField = 6;   // revealField
+inline constexpr int kStateTex = 8;      // stateTex
+inline constexpr int kEchoFirst = 9;     // echoTex0..echoTex3 on 9..12
+inline constexpr int kInertiaField = 15; // inertiaField
+
+// A framework pass's own inputs.
+inline constexpr int kPassInput0 = 0;
+inline constexpr int kPassInput1 = 1;
+inline constexpr int kPassInput2 = 2;
+
+}  // namespace zelto::units

@@ -1,0 +1,41 @@
+#include "sdk/multi_target_framebuffer.h"
+
+#include "sdk/gl_objects.h"
+#include "sdk/gl_scopes.h"
+
+namespace ffglex {
+
+bool MultiTargetFramebuffer::Create(std::initializer_list<GLuint> textures) {
+    Release();
+    const int count = static_cast<int>(textures.size());
+    if (count == 0 || count > kMaxAttachments) return false;
+    framebuffer_ = gl::CreateFramebuffer();
+    GLenum status = 0;
+    {
+        ScopedFramebuffer bound(framebuffer_);
+        GLenum buffers[kMaxAttachments] = {};
+        int i = 0;
+        for (GLuint texture : textures) {
+            buffers[i] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, texture, 0);
+            ++i;
+        }
+        // Draw buffers are framebuffer state: set once here, they stay with this framebuffer.
+        glDrawBuffers(count, buffers);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        Release();
+        return false;
+    }
+    attachments_ = count;
+    return true;
+}
+
+void MultiTargetFramebuffer::Release() {
+    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+    framebuffer_ = 0;
+    attachments_ = 0;
+}
+
+}  // namespace ffglex
