@@ -1,12 +1,16 @@
 #include "sdk/plugin_dispatch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <exception>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sdk/gl_loader.h"
+#include "sdk/log.h"
 
 namespace ffglex {
 namespace {
@@ -298,10 +302,35 @@ void RegisterPlugin(const PluginDescription& description) {
     State().registered = true;
 }
 
+namespace {
+
+// The first exception the boundary swallows goes to the host's log (the SDK log when the host
+// gave none), so a fault is seen; later ones are not repeated every frame.
+void LogSwallowedOnce(std::uint32_t functionCode, const char* what) {
+    static std::atomic<bool> logged{false};
+    if (logged.exchange(true)) return;
+    char message[256];
+    std::snprintf(message, sizeof message, "request %u failed with an exception: %s",
+                  static_cast<unsigned>(functionCode), what);
+    if (ffgl::LogFn host = HostLogFunction())
+        host(message);
+    else
+        Log(message);
+}
+
+}  // namespace
+
 Value Dispatch(std::uint32_t functionCode, Value input, void* instance) {
     try {
         return DispatchUnguarded(functionCode, input, instance);
     } catch (...) {
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            LogSwallowedOnce(functionCode, error.what());
+        } catch (...) {
+            LogSwallowedOnce(functionCode, "unknown exception");
+        }
         // Nothing may unwind into the host. Requests answered with a pointer fail as null.
         switch (functionCode) {
             case ffgl::kGetInfo:

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "framework/frame/field_size.h"
-#include "host//gl_object_count.h"
+#include "host/gl_object_count.h"
 #include "sdk/gl_objects.h"
 #include "tests/fields/field_test_support.h"
 

@@ -12,10 +12,11 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "effects/korvo/tavo_korvo.h"
 #include "framework/frame/field_size.h"
-#include "host//gl_context.h"
+#include "host/gl_context.h"
 #include "host/gl_object_count.h"
 #include "sdk/gl_loader.h"
 #include "sdk/gl_objects.h"
@@ -576,3 +577,82 @@ TEST_F(MotionPhysicsGL, NothingLeaksAndSteadyFramesCreateNoObjects) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ host clocks
+// Hosts that count milliseconds (with the two garbage values some send first) drive the fields
+// exactly like a seconds host at the same frame rate: after 20 frames of a moving disc the
+// motion and physics fields match. Each clock gets an instance of its own, since the unit is
+// told from the instance's own history of host times.
+namespace {
+
+struct FieldsAfterClock {
+    FieldImage motion, physics, spring;
+};
+
+FieldsAfterClock RunClock(const std::vector<double>& hostValues) {
+    TAVO_Korvo korvo;
+    EXPECT_EQ(korvo.InitGL(kStrip), ffgl::kSuccess);
+    for (const auto& param : korvo.Params()) param->SetValue(param->GetDefault());
+    zelto::test::SetParam(korvo, "Edge_Smooth", 0.f);
+    RgbaFloatImage picture(kStrip.width, kStrip.height);
+    InputTexture input = InputTexture::Create(picture, PixelFormat::kRgba32F, {});
+    HostFramebuffer output = HostFramebuffer::Create(kStrip.width, kStrip.height, PixelFormat::kRgba32F);
+    zelto::test::FrameDriver driver(korvo);
+    driver.SetInput(&input);
+    driver.Resize(kStrip);
+    for (std::size_t i = 0; i < hostValues.size(); ++i) {
+        zelto::test::DrawRampDisc(picture, 0.3 + 0.02 * static_cast<double>(i), 0.5, 0.3, 0.0);
+        input.Update(picture);
+        EXPECT_EQ(driver.Frame(hostValues[i], output), ffgl::kSuccess);
+    }
+    FieldsAfterClock fields{ReadTarget(korvo.Passes().motion.Field()), ReadTarget(korvo.Passes().physics.Field()),
+                            ReadTarget(korvo.Passes().physics.SpringField())};
+    korvo.DeInitGL();
+    input.Release();
+    output.Release();
+    return fields;
+}
+
+double LargestDifference(const FieldImage& a, const FieldImage& b) {
+    double largest = 0.0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        largest = std::max(largest, std::fabs(static_cast<double>(a.pixels[i]) - b.pixels[i]));
+    return largest;
+}
+
+}  // namespace
+
+TEST_F(MotionPhysicsGL, MillisecondHostClocksDriveTheFieldsLikeSecondsAtTheSameRate) {
+    constexpr int kFrames = 20;
+    const double garbage = -6.28e66;
+    for (const double fps : {30.0, 60.0}) {
+        std::vector<double> seconds, milliseconds, garbageFirst = {garbage, garbage};
+        for (int i = 0; i < kFrames; ++i) {
+            seconds.push_back(57.9452 + i / fps);
+            milliseconds.push_back(57945.2 + 1000.0 * i / fps);
+        }
+        std::vector<double> secondsAfterGarbage = {garbage, garbage};
+        secondsAfterGarbage.insert(secondsAfterGarbage.end(), seconds.begin(), seconds.end());
+        garbageFirst.insert(garbageFirst.end(), milliseconds.begin(), milliseconds.end());
+
+        const FieldsAfterClock reference = RunClock(seconds);
+        const FieldsAfterClock referenceAfterGarbage = RunClock(secondsAfterGarbage);
+        ASSERT_GT(MaxSpeed(reference.physics), 0.01) << "the disc moves the body field";
+        // Half-float fields: steps that differ in the last float bit round to the same texels.
+        struct Run {
+            const char* name;
+            FieldsAfterClock got;
+            const FieldsAfterClock& want;
+        };
+        const Run runs[] = {{"milliseconds", RunClock(milliseconds), reference},
+                            {"milliseconds after garbage", RunClock(garbageFirst), referenceAfterGarbage}};
+        for (const Run& r : runs) {
+            const char* name = r.name;
+            const FieldsAfterClock& run = r.got;
+            const FieldsAfterClock& want = r.want;
+            EXPECT_LE(LargestDifference(run.motion, want.motion), 1e-3) << name << " at " << fps << " fps";
+            EXPECT_LE(LargestDifference(run.physics, want.physics), 1e-3) << name << " at " << fps << " fps";
+            EXPECT_LE(LargestDifference(run.spring, want.spring), 1e-3) << name << " at " << fps << " fps";
+        }
+    }
+}

@@ -16,6 +16,7 @@
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/image_compare.h"
 
 namespace {
 
@@ -71,13 +72,6 @@ struct Slot {
     std::unique_ptr<PluginInstance> instance;
 };
 
-int LargestDifference(const Rgba8Image& a, const Rgba8Image& b) {
-    int largest = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i)
-        largest = std::max(largest, std::abs(int{a.pixels[i]} - int{b.pixels[i]}));
-    return largest;
-}
-
 // Sets (or, with null, removes) a variable of the process environment that a library reads
 // when it loads.
 void SetEnvironment(const char* name, const char* value) {
@@ -114,7 +108,7 @@ TEST_F(Contexts, EachContextGetsItsOwnProgramsAndTargets) {
         const Rgba8Image outputB = b.Render();
         EXPECT_EQ(CountGlObjects().programs, onFirst.programs) << "every program built again here";
         // The same driver runs the same programs on the same picture.
-        EXPECT_LE(LargestDifference(outputA, outputB), 1);
+        EXPECT_TRUE(zelto::test::ImagesNear(outputB, outputA, 1, "second context"));
         EXPECT_GT(outputB.At(kWidth / 2, kHeight / 2)[3], 0) << "the second context drew the effect";
         b.Release();
         EXPECT_EQ(CountGlObjects(), GlObjectCount{}) << CountGlObjects().ToString();
@@ -126,7 +120,7 @@ TEST_F(Contexts, EachContextGetsItsOwnProgramsAndTargets) {
     first.MakeCurrent();
     EXPECT_EQ(CountGlObjects(), onFirst) << CountGlObjects().ToString();
     // A later frame of a still picture: the temporal passes settle within 8-bit rounding.
-    EXPECT_LE(LargestDifference(outputA, a.Render()), 2);
+    EXPECT_TRUE(zelto::test::ImagesNear(a.Render(), outputA, 2, "later frame"));
     a.Release();
     EXPECT_EQ(CountGlObjects().programs, 0);
     EXPECT_GL_STATE_CLEAN(*library);

@@ -2,6 +2,7 @@
 // after every call, Korvo's output against the CPU reference, sharing and leaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
 #include "korvo_reference.h"
+#include "tests/support/image_compare.h"
 
 namespace {
 
@@ -116,20 +118,20 @@ TEST_F(PluginGL, KorvoMatchesTheCpuReference) {
         {"below half a copy draws nothing", {0.4, 0.12, 15, 0.35, 0.7, 1}},
         {"half mix", {2, 0.08, 270, 1.0, 1.0, 0.5}},
     };
-    const int pixels[][2] = {{0, 0}, {63, 47}, {31, 23}, {10, 40}, {50, 5}, {5, 24}, {60, 30}, {32, 0}};
     Rgba8Image output;
+    Rgba8Image expected(kWidth, kHeight);
     for (const OutputCase& c : cases) {
         Apply(c.controls);
         ASSERT_EQ(instance_->RenderFrame(HostClock{}, target, input.Info()), kSuccess) << c.name;
         target.ReadRgba8(output);
-        for (const auto& p : pixels) {
-            const auto expected = reference.At(p[0], p[1], c.controls);
-            const std::uint8_t* got = output.At(p[0], p[1]);
-            for (int ch = 0; ch < 4; ++ch)
-                // 8-bit target and 8-bit input: a few steps of quantisation through the blur.
-                EXPECT_NEAR(got[ch] / 255.0, expected[ch], 3.0 / 255)
-                    << c.name << " at (" << p[0] << ", " << p[1] << ") channel " << ch;
-        }
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const auto value = reference.At(static_cast<int>(x), static_cast<int>(y), c.controls);
+                for (int ch = 0; ch < 4; ++ch)
+                    expected.At(x, y)[ch] = static_cast<std::uint8_t>(std::lround(std::clamp(value[ch], 0.0, 1.0) * 255));
+            }
+        // 8-bit target and 8-bit input: a few steps of quantisation through the blur.
+        EXPECT_TRUE(zelto::test::ImagesNear(output, expected, 3, c.name));
     }
     input.Release();
     target.Release();
