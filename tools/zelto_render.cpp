@@ -72,7 +72,7 @@ Outputs OpenOutputs(const Options& options, const SinkOptions& sinkOptions) {
 
 int Render(const Options& options) {
     if (options.listParameters) {
-        std::unique_ptr<host::PluginLibrary> library = LoadPlugin(options.pluginPath, true);
+        std::unique_ptr<host::PluginLibrary> library = LoadPlugin(options.pluginPath);
         ListParameters(*library);
         library->Deinitialise();
         return 0;
@@ -108,7 +108,8 @@ int Render(const Options& options) {
     sinkOptions.audio = audio.get();
     Outputs outputs = OpenOutputs(options, sinkOptions);
 
-    std::unique_ptr<host::PluginLibrary> library = LoadPlugin(options.pluginPath, options.quiet);
+    std::string pluginDescription;
+    std::unique_ptr<host::PluginLibrary> library = LoadPlugin(options.pluginPath, &pluginDescription);
     std::vector<KeyTrack> tracks;
     std::vector<ParameterAssignment> assignments;
     SplitAssignments(*library, options.parameters, tracks, assignments);
@@ -149,8 +150,10 @@ int Render(const Options& options) {
         std::fprintf(stderr, "GL state: %s\n", violation.c_str());
     }
     if (!options.quiet) {
-        std::fprintf(stderr, "rendered %lld frames at %ux%u in %.2f s (%.1f ms per frame; plugin %.1f ms, host %.1f ms)\n",
-                     static_cast<long long>(stats.frames), width, height, stats.wallSeconds,
+        std::fprintf(stderr,
+                     "rendered %lld frames at %ux%u through %s in %.2f s (%.1f ms per frame; plugin %.1f ms, host "
+                     "%.1f ms)\n",
+                     static_cast<long long>(stats.frames), width, height, pluginDescription.c_str(), stats.wallSeconds,
                      1000.0 * stats.wallSeconds / static_cast<double>(stats.frames),
                      1000.0 * stats.pluginSeconds / static_cast<double>(stats.frames),
                      1000.0 * stats.hostSeconds / static_cast<double>(stats.frames));

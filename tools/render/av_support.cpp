@@ -24,6 +24,10 @@ PacketPtr MakePacket() {
     return packet;
 }
 
+AVColorSpace DefaultColorspace(int width, int height) {
+    return width >= 1280 || height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+}
+
 void SetConversionColorspace(SwsContext* context, bool sourceIsYuv, AVColorSpace yuvColorspace,
                              AVColorRange yuvRange) {
     const int colorspace = yuvColorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;

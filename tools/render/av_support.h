@@ -42,8 +42,13 @@ using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatDeleter>;
 FramePtr MakeFrame();
 PacketPtr MakePacket();
 
+// The YUV matrix of pictures that carry no tag, as players guess it: BT.709 from 1280x720
+// up, BT.601 below. The sinks use it too (and tag it), since not every container keeps the
+// tag (ProRes in .mov does not in this FFmpeg).
+AVColorSpace DefaultColorspace(int width, int height);
+
 // Sets the YUV <-> RGB coefficients and ranges of a conversion; `yuvColorspace` is the YUV
-// side's AVColorSpace (unspecified means BT.601, as FFmpeg's own tools assume).
+// side's AVColorSpace (only BT.709 and BT.601 are told apart).
 void SetConversionColorspace(SwsContext* context, bool sourceIsYuv, AVColorSpace yuvColorspace,
                              AVColorRange yuvRange);
 

@@ -2,6 +2,7 @@
 // is shown over black), ProRes 4444 with alpha in .mov, VP9 with alpha in .webm, and GIF with
 // a palette made from the clip. Frames keep their timestamps; --keep-audio copies the input's
 // audio packets into containers that take the codec.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,16 +32,17 @@ struct MediaFormat {
     bool evenSize;    // 4:2:0 chroma needs even sides
     AVRational timeBase;
     const char* encoderOptions;  // "key=value:key=value"
+    const char* muxerOptions;
 };
 
 // 1/90000 holds the usual rates (24, 25, 30, 30000/1001, 60) exactly; GIF counts hundredths.
 constexpr AVRational kVideoTimeBase{1, 90000};
 constexpr MediaFormat kFormats[] = {
-    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, false, true, kVideoTimeBase, "crf=18:preset=medium"},
-    {".mov", "mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, true, false, kVideoTimeBase, "profile=4444"},
+    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, false, true, kVideoTimeBase, "crf=18:preset=medium", ""},
+    {".mov", "mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, true, false, kVideoTimeBase, "profile=4444", ""},
     {".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, false, kVideoTimeBase,
-     "crf=30:b=0:deadline=good:cpu-used=4:row-mt=1"},
-    {".gif", "gif", "gif", AV_PIX_FMT_RGBA, true, false, AVRational{1, 100}, ""},
+     "crf=30:b=0:deadline=good:cpu-used=4:row-mt=1", ""},
+    {".gif", "gif", "gif", AV_PIX_FMT_RGBA, true, false, AVRational{1, 100}, "", ""},
 };
 
 const MediaFormat* FindFormat(const std::string& path) {
@@ -80,7 +82,11 @@ public:
         AddAudioStream();
         const int opened = avio_open(&muxer_->pb, output_.WritePath().c_str(), AVIO_FLAG_WRITE);
         if (opened < 0) throw InputError(path, AvErrorText(opened));
-        Check(avformat_write_header(muxer_.get(), nullptr));
+        AVDictionary* muxerSettings = nullptr;
+        av_dict_parse_string(&muxerSettings, format.muxerOptions, "=", ":", 0);
+        const int header = avformat_write_header(muxer_.get(), &muxerSettings);
+        av_dict_free(&muxerSettings);
+        Check(header);
         if (format.pixelFormat == AV_PIX_FMT_RGBA) {
             palette_.emplace(static_cast<int>(options.width), static_cast<int>(options.height), format.timeBase);
         }
@@ -102,6 +108,7 @@ public:
         std::int64_t pts = std::llround(outputSeconds / av_q2d(encoder_->time_base));
         if (lastPts_ && pts <= *lastPts_) pts = *lastPts_ + 1;  // timestamps must rise
         frame_->pts = pts;
+        if (lastPts_) frameDuration_ = pts - *lastPts_;
         lastPts_ = pts;
         lastSeconds_ = outputSeconds;
         if (palette_) {
@@ -136,11 +143,14 @@ private:
         encoder_->time_base = format_.timeBase;
         encoder_->sample_aspect_ratio = AVRational{1, 1};
         if (options_.frameRate > 0.0) encoder_->framerate = av_d2q(options_.frameRate, 100000);
+        frameDuration_ = std::max<std::int64_t>(
+            1, std::llround(1.0 / (options_.frameRate > 0.0 ? options_.frameRate : 30.0) / av_q2d(format_.timeBase)));
         if (format_.pixelFormat != AV_PIX_FMT_RGBA) {
             // Tagged, so that players and our own reader convert back with the same matrix.
-            encoder_->colorspace = AVCOL_SPC_BT709;
-            encoder_->color_primaries = AVCOL_PRI_BT709;
-            encoder_->color_trc = AVCOL_TRC_BT709;
+            encoder_->colorspace = DefaultColorspace(encoder_->width, encoder_->height);
+            const bool hd = encoder_->colorspace == AVCOL_SPC_BT709;
+            encoder_->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+            encoder_->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
             encoder_->color_range = AVCOL_RANGE_MPEG;
         }
         if ((muxer_->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -193,7 +203,7 @@ private:
                                          SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
                                          nullptr));
             if (!scaler_) throw InputError(output_.Path(), "cannot convert RGBA to the encoder's pixel format");
-            SetConversionColorspace(scaler_.get(), false, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG);
+            SetConversionColorspace(scaler_.get(), false, encoder_->colorspace, encoder_->color_range);
         }
         sws_scale(scaler_.get(), rows, strides, 0, height, frame.data, frame.linesize);
     }
@@ -205,6 +215,8 @@ private:
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
             Check(received);
             WriteAudio(static_cast<double>(packet_->pts) * av_q2d(encoder_->time_base));
+            // Containers take a frame's length from the next frame; the last one keeps this.
+            if (packet_->duration == 0) packet_->duration = frameDuration_;
             packet_->stream_index = video_->index;
             av_packet_rescale_ts(packet_.get(), encoder_->time_base, video_->time_base);
             Check(av_interleaved_write_frame(muxer_.get(), packet_.get()));
@@ -240,6 +252,7 @@ private:
     std::deque<PacketPtr> pendingAudio_;
     std::optional<std::int64_t> lastPts_;
     double lastSeconds_ = 0.0;
+    std::int64_t frameDuration_ = 1;  // in the encoder's time base: the nominal rate, else the last step
 };
 
 }  // namespace

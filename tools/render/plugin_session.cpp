@@ -35,7 +35,7 @@ std::optional<double> Number(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<host::PluginLibrary> LoadPlugin(const std::string& path, bool quiet) {
+std::unique_ptr<host::PluginLibrary> LoadPlugin(const std::string& path, std::string* description) {
     // Mesa's llvmpipe offers 4.1 core only with these overrides; an explicit setting wins.
     setenv("MESA_GL_VERSION_OVERRIDE", "4.1", 0);
     setenv("MESA_GLSL_VERSION_OVERRIDE", "410", 0);
@@ -45,9 +45,10 @@ std::unique_ptr<host::PluginLibrary> LoadPlugin(const std::string& path, bool qu
     const std::optional<host::PluginIdentity> identity = library->Info();
     if (!identity) throw host::HostError("the plugin answered no plugin information (code 0)");
     if (library->Initialise() != ffgl::kSuccess) throw host::HostError("the plugin failed to initialise (code 34)");
-    if (!quiet) {
-        std::fprintf(stderr, "plugin '%s' (%s), API %u.%u, on %s\n", identity->name.c_str(),
-                     identity->uniqueId.c_str(), identity->apiMajor, identity->apiMinor, context.Renderer().c_str());
+    if (description != nullptr) {
+        *description = "'" + identity->name + "' (" + identity->uniqueId + "), API " +
+                       std::to_string(identity->apiMajor) + "." + std::to_string(identity->apiMinor) + ", on " +
+                       context.Renderer();
     }
     return library;
 }

@@ -14,8 +14,9 @@
 namespace zelto::tools {
 
 // Makes the GL context current (llvmpipe at 4.1 core unless the environment says otherwise),
-// loads the plugin and initialises it. Throws host::HostError.
-std::unique_ptr<host::PluginLibrary> LoadPlugin(const std::string& path, bool quiet);
+// loads the plugin and initialises it; `description` (optional) gets its name, identifier, API
+// version and the GL renderer. Throws host::HostError.
+std::unique_ptr<host::PluginLibrary> LoadPlugin(const std::string& path, std::string* description = nullptr);
 
 void ListParameters(host::PluginLibrary& library);
 

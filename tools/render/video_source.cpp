@@ -98,6 +98,8 @@ public:
 private:
     void OpenVideoStream() {
         const int index = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        // Containers such as .mov drop a track without samples: nothing at all is an empty clip.
+        if (format_->nb_streams == 0) throw InputError(path_, "has no frames (the clip is empty)");
         if (index == AVERROR_STREAM_NOT_FOUND) throw InputError(path_, "has no video stream");
         if (index < 0) throw InputError(path_, "no usable video stream (" + AvErrorText(index) + ")");
         streamIndex_ = index;
@@ -189,7 +191,9 @@ private:
         const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
         const bool yuv = descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0 &&
                          descriptor->nb_components >= 3;
-        SetConversionColorspace(scaler_.get(), yuv, frame.colorspace, frame.color_range);
+        const AVColorSpace colorspace =
+            frame.colorspace == AVCOL_SPC_UNSPECIFIED ? DefaultColorspace(frame.width, frame.height) : frame.colorspace;
+        SetConversionColorspace(scaler_.get(), yuv, colorspace, frame.color_range);
         // Rows bottom-up: write from the last row with a negative stride.
         const int stride = static_cast<int>(width_) * 4;
         std::uint8_t* destination[4] = {picture.At(0, height_ - 1), nullptr, nullptr, nullptr};
