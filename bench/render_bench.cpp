@@ -31,7 +31,8 @@ constexpr std::uint32_t kWidth = 1280;
 constexpr std::uint32_t kHeight = 720;
 constexpr std::int64_t kFramesPerRender = 60;
 
-// Hands out one prepared picture (a copy per frame, as a decoder fills a new one) at 60 fps.
+// Hands out one prepared picture at 60 fps. The pipeline recycles its few picture buffers, so
+// each is filled once: the source costs nothing and the renderer's own work is what remains.
 class PreparedSource : public tools::FrameSource {
 public:
     PreparedSource() : picture_(host::MakeDemoFigure(kWidth, kHeight, 0.0, host::DemoBackground::kBackdrop)) {
@@ -44,7 +45,7 @@ public:
     void SetOutputSize(std::uint32_t, std::uint32_t) override {}
     void Seek(double) override {}
     bool Next(host::Rgba8Image& picture, double& timeSeconds) override {
-        picture = picture_;
+        if (picture.pixels.size() != picture_.pixels.size()) picture = picture_;
         timeSeconds = static_cast<double>(frame_++) / 60.0;
         return true;
     }
@@ -57,7 +58,7 @@ private:
 
 class DiscardingSink : public tools::FrameSink {
 public:
-    void Write(const host::Rgba8Image& picture, double) override { benchmark::DoNotOptimize(picture.pixels.data()); }
+    void Write(const tools::PictureView& picture, double) override { benchmark::DoNotOptimize(picture.pixels); }
     void Finish() override {}
 };
 
@@ -110,7 +111,7 @@ void RenderPipeline(benchmark::State& state) {
     tools::RenderTargets targets;
     targets.Resize(kWidth, kHeight);
     DiscardingSink sink;
-    double hostSeconds = 0.0, wallSeconds = 0.0;
+    double hostSeconds = 0.0, pluginSeconds = 0.0, wallSeconds = 0.0, decodeWaitSeconds = 0.0, encodeWaitSeconds = 0.0;
     std::int64_t frames = 0;
     for (auto _ : state) {
         PreparedSource source;
@@ -121,13 +122,19 @@ void RenderPipeline(benchmark::State& state) {
         const tools::RenderStats stats =
             tools::RunRender(schedule, *plugin.instance, automation, targets, {&sink}, progress, {});
         hostSeconds += stats.hostSeconds;
+        pluginSeconds += stats.pluginSeconds;
         wallSeconds += stats.wallSeconds;
+        decodeWaitSeconds += stats.decodeWaitSeconds;
+        encodeWaitSeconds += stats.encodeWaitSeconds;
         frames += stats.frames;
     }
     state.SetItemsProcessed(frames);
     // The GL thread's own work per frame: upload, clear, read-back and hand-over.
     state.counters["host_ms_per_frame"] = 1000.0 * hostSeconds / static_cast<double>(frames);
     state.counters["ms_per_frame"] = 1000.0 * wallSeconds / static_cast<double>(frames);
+    state.counters["plugin_call_ms"] = 1000.0 * pluginSeconds / static_cast<double>(frames);
+    state.counters["decode_wait_ms"] = 1000.0 * decodeWaitSeconds / static_cast<double>(frames);
+    state.counters["encode_wait_ms"] = 1000.0 * encodeWaitSeconds / static_cast<double>(frames);
     targets.Release();
 }
 

@@ -36,6 +36,16 @@ public:
         return true;
     }
 
+    // Pop without waiting: false when the queue is empty right now.
+    bool TryPop(T& item) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (items_.empty()) return false;
+        item = std::move(items_.front());
+        items_.pop_front();
+        notFull_.notify_one();
+        return true;
+    }
+
     void Close() {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;

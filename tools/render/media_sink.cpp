@@ -96,15 +96,15 @@ public:
         if (av_frame_get_buffer(frame_.get(), 0) < 0) throw std::bad_alloc();
     }
 
-    void Write(const host::Rgba8Image& picture, double outputSeconds) override {
-        const host::Rgba8Image* source = &picture;
+    void Write(const PictureView& picture, double outputSeconds) override {
+        PictureView source = picture;
         if (format_.alpha) {  // the files hold straight alpha
-            straight_ = picture;
+            CopyPicture(picture, straight_);
             host::Unpremultiply(straight_);
-            source = &straight_;
+            source = ViewOf(straight_);
         }
         Check(av_frame_make_writable(frame_.get()));
-        ConvertInto(*source, *frame_);
+        ConvertInto(source, *frame_);
         std::int64_t pts = std::llround(outputSeconds / av_q2d(encoder_->time_base));
         if (lastPts_ && pts <= *lastPts_) pts = *lastPts_ + 1;  // timestamps must rise
         frame_->pts = pts;
@@ -185,11 +185,11 @@ private:
     }
 
     // Rows bottom-up in memory, top-down in the file: convert from the last row upwards.
-    void ConvertInto(const host::Rgba8Image& picture, AVFrame& frame) {
+    void ConvertInto(const PictureView& picture, AVFrame& frame) {
         const int width = static_cast<int>(picture.width);
         const int height = static_cast<int>(picture.height);
         const int stride = width * 4;
-        const std::uint8_t* rows[4] = {picture.At(0, picture.height - 1), nullptr, nullptr, nullptr};
+        const std::uint8_t* rows[4] = {picture.Row(picture.height - 1), nullptr, nullptr, nullptr};
         const int strides[4] = {-stride, 0, 0, 0};
         if (format_.pixelFormat == AV_PIX_FMT_RGBA) {
             for (int y = 0; y < height; ++y) {

@@ -2,13 +2,12 @@
 
 #include <cstring>
 
+#include "host/host_error.h"
 #include "host/image_io.h"
-#include "tools/render/render_error.h"
-#include "tools/render/staged_output.h"
 
 namespace zelto::tools {
 
-std::vector<std::uint8_t> PngEncoder::Encode(const host::Rgba8Image& picture) {
+std::vector<std::uint8_t> PngEncoder::Encode(const PictureView& picture) {
     const auto width = static_cast<int>(picture.width);
     const auto height = static_cast<int>(picture.height);
     if (!encoder_ || encoder_->width != width || encoder_->height != height) {
@@ -29,7 +28,7 @@ std::vector<std::uint8_t> PngEncoder::Encode(const host::Rgba8Image& picture) {
         if (av_frame_get_buffer(frame_.get(), 0) < 0) throw std::bad_alloc();
         packet_ = MakePacket();
     }
-    straight_ = picture;
+    CopyPicture(picture, straight_);
     host::Unpremultiply(straight_);
     if (av_frame_make_writable(frame_.get()) < 0) throw std::bad_alloc();
     for (int y = 0; y < height; ++y) {  // the file is top-down
@@ -44,11 +43,9 @@ std::vector<std::uint8_t> PngEncoder::Encode(const host::Rgba8Image& picture) {
     return bytes;
 }
 
-void WritePngFile(const std::string& path, const host::Rgba8Image& picture) {
-    StagedOutput output(path);
-    PngEncoder encoder;
-    WriteWholeFile(output.WritePath(), encoder.Encode(picture), path);
-    output.Commit();
+void CopyPicture(const PictureView& view, host::Rgba8Image& image) {
+    if (image.width != view.width || image.height != view.height) image = host::Rgba8Image(view.width, view.height);
+    std::memcpy(image.pixels.data(), view.pixels, view.Bytes());
 }
 
 }  // namespace zelto::tools

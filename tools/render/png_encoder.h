@@ -8,12 +8,13 @@
 
 #include "host/image.h"
 #include "tools/render/av_support.h"
+#include "tools/render/frame_sink.h"
 
 namespace zelto::tools {
 
 class PngEncoder {
 public:
-    std::vector<std::uint8_t> Encode(const host::Rgba8Image& picture);
+    std::vector<std::uint8_t> Encode(const PictureView& picture);
 
 private:
     CodecContextPtr encoder_;
@@ -22,7 +23,5 @@ private:
     host::Rgba8Image straight_;
 };
 
-// Encodes and writes through a StagedOutput. Throws InputError.
-void WritePngFile(const std::string& path, const host::Rgba8Image& picture);
 
 }  // namespace zelto::tools

@@ -19,7 +19,7 @@ class PngSequenceSink : public FrameSink {
 public:
     explicit PngSequenceSink(std::string pattern) : pattern_(std::move(pattern)) {}
 
-    void Write(const host::Rgba8Image& picture, double) override {
+    void Write(const PictureView& picture, double) override {
         char name[4096];
         std::snprintf(name, sizeof name, pattern_.c_str(), static_cast<int>(files_.size()));
         files_.emplace_back(name);
@@ -45,7 +45,9 @@ public:
     }
 
     // Cells are kept at their final size, so a long clip does not keep every full frame.
-    void Write(const host::Rgba8Image& picture, double) override {
+    void Write(const PictureView& view, double) override {
+        CopyPicture(view, picture_);
+        const host::Rgba8Image& picture = picture_;
         const std::uint32_t cellWidth = std::min(layout_.cellWidth, picture.width);
         const auto cellHeight = std::max<std::uint32_t>(
             1, static_cast<std::uint32_t>(static_cast<std::uint64_t>(picture.height) * cellWidth / picture.width));
@@ -54,7 +56,8 @@ public:
 
     void Finish() override {
         PngEncoder encoder;
-        WriteWholeFile(output_.WritePath(), encoder.Encode(ComposeContactSheet(cells_, layout_)), output_.Path());
+        const host::Rgba8Image sheet = ComposeContactSheet(cells_, layout_);
+        WriteWholeFile(output_.WritePath(), encoder.Encode(ViewOf(sheet)), output_.Path());
         output_.Commit();
     }
 
@@ -62,6 +65,7 @@ private:
     StagedOutput output_;
     ContactSheetLayout layout_;
     std::vector<host::Rgba8Image> cells_;
+    host::Rgba8Image picture_;
 };
 
 // One integer conversion such as %d or %04d, and no other '%' but "%%".

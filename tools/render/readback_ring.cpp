@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include "host/host_error.h"
 
@@ -50,31 +50,48 @@ void ReadbackRing::Resize(std::uint32_t width, std::uint32_t height) {
     }
 }
 
-void ReadbackRing::Start(const host::HostFramebuffer& source) {
-    const int slot = (oldest_ + pending_) % kSlots;
-    ScopedReadBindings bound(buffers_[static_cast<std::size_t>(slot)], source.Framebuffer());
-    glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    ++pending_;
+bool ReadbackRing::HasFreeSlot() const {
+    return std::find(states_.begin(), states_.end(), SlotState::kFree) != states_.end();
 }
 
-void ReadbackRing::FinishOldest(host::Rgba8Image& out) {
-    if (out.width != width_ || out.height != height_) out = host::Rgba8Image(width_, height_);
-    ScopedReadBindings bound(buffers_[static_cast<std::size_t>(oldest_)], 0);
+void ReadbackRing::StartRead(const host::HostFramebuffer& source) {
+    const auto free = std::find(states_.begin(), states_.end(), SlotState::kFree);
+    if (free == states_.end()) throw host::HostError("read-back ring: no free slot");
+    const auto slot = static_cast<std::size_t>(free - states_.begin());
+    ScopedReadBindings bound(buffers_[slot], source.Framebuffer());
+    glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    states_[slot] = SlotState::kReading;
+    reading_.push_back(static_cast<int>(slot));
+}
+
+const std::uint8_t* ReadbackRing::MapOldest(int& slot) {
+    slot = reading_.front();
+    const auto index = static_cast<std::size_t>(slot);
+    ScopedReadBindings bound(buffers_[index], 0);
     const void* pixels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
-                                          static_cast<GLsizeiptr>(out.pixels.size()), GL_MAP_READ_BIT);
+                                          static_cast<GLsizeiptr>(std::size_t{width_} * height_ * 4), GL_MAP_READ_BIT);
     if (pixels == nullptr) throw host::HostError("cannot map a read-back buffer");
-    std::memcpy(out.pixels.data(), pixels, out.pixels.size());
+    reading_.pop_front();
+    states_[index] = SlotState::kMapped;
+    return static_cast<const std::uint8_t*>(pixels);
+}
+
+void ReadbackRing::Unmap(int slot) {
+    const auto index = static_cast<std::size_t>(slot);
+    if (states_[index] != SlotState::kMapped) return;
+    ScopedReadBindings bound(buffers_[index], 0);
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-    oldest_ = (oldest_ + 1) % kSlots;
-    --pending_;
+    states_[index] = SlotState::kFree;
 }
 
 void ReadbackRing::Release() {
+    // Deleting a mapped buffer unmaps it.
     if (buffers_[0] != 0) glDeleteBuffers(kSlots, buffers_.data());
     buffers_.fill(0);
+    states_.fill(SlotState::kFree);
+    reading_.clear();
     width_ = height_ = 0;
-    oldest_ = pending_ = 0;
 }
 
 }  // namespace zelto::tools

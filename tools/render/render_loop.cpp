@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,22 +19,31 @@
 namespace zelto::tools {
 namespace {
 
-// Pictures in flight per queue: enough to ride out an uneven frame, few enough for 4K.
-constexpr std::size_t kQueueDepth = 3;
+// Decoded pictures in flight: enough to ride out an uneven frame, few enough for 4K.
+constexpr std::size_t kDecodeDepth = 3;
+// Reads left in flight before the oldest is mapped: one frame of latency hides the copy on a GPU.
+constexpr int kReadLag = 1;
 
-struct PipelineFrame {
+struct DecodedFrame {
     host::Rgba8Image picture;
     ScheduledFrame timing;
 };
-using FramePointer = std::unique_ptr<PipelineFrame>;
+using DecodedPointer = std::unique_ptr<DecodedFrame>;
+
+// A mapped read-back slot on its way to the sinks; the slot number goes back when written.
+struct ReadFrame {
+    PictureView picture;
+    int slot = 0;
+    ScheduledFrame timing;
+};
 
 using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The first failure of any stage; recording it closes every queue so all stages stop.
+// The first failure of any stage; recording it closes every queue so that all stages stop.
 class Failure {
 public:
-    explicit Failure(std::vector<BoundedQueue<FramePointer>*> queues) : queues_(std::move(queues)) {}
+    void OnRecord(std::function<void()> close) { closers_.push_back(std::move(close)); }
     // `error` may be null when the GL thread itself is unwinding with its own exception.
     void Record(std::exception_ptr error) {
         {
@@ -40,7 +51,7 @@ public:
             if (!error_) error_ = error;
             aborted_ = true;
         }
-        for (BoundedQueue<FramePointer>* queue : queues_) queue->Close();
+        for (const auto& close : closers_) close();
     }
     bool Aborted() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -52,7 +63,7 @@ public:
     }
 
 private:
-    std::vector<BoundedQueue<FramePointer>*> queues_;
+    std::vector<std::function<void()>> closers_;
     std::mutex mutex_;
     std::exception_ptr error_;
     bool aborted_ = false;
@@ -64,23 +75,19 @@ public:
     explicit ThreadsGuard(Failure& failure) : failure_(failure) {}
     ~ThreadsGuard() {
         if (std::uncaught_exceptions() > 0) failure_.Record(nullptr);
-        for (std::thread& thread : threads_) {
-            if (thread.joinable()) thread.join();
-        }
+        JoinAll();
     }
     void Add(std::thread thread) { threads_.push_back(std::move(thread)); }
     void JoinAll() {
-        for (std::thread& thread : threads_) thread.join();
+        for (std::thread& thread : threads_) {
+            if (thread.joinable()) thread.join();
+        }
     }
 
 private:
     Failure& failure_;
     std::vector<std::thread> threads_;
 };
-
-void FillPool(BoundedQueue<FramePointer>& pool) {
-    for (std::size_t i = 0; i < kQueueDepth; ++i) pool.Push(std::make_unique<PipelineFrame>());
-}
 
 }  // namespace
 
@@ -101,18 +108,23 @@ void RenderTargets::Release() {
 RenderStats RunRender(FrameSchedule& schedule, host::PluginInstance& instance, Automation& automation,
                       RenderTargets& targets, const std::vector<FrameSink*>& sinks, Progress& progress,
                       const RenderSettings& settings) {
-    BoundedQueue<FramePointer> decodePool(kQueueDepth), decoded(kQueueDepth);
-    BoundedQueue<FramePointer> encodePool(kQueueDepth), toEncode(kQueueDepth);
-    FillPool(decodePool);
-    FillPool(encodePool);
-    Failure failure({&decodePool, &decoded, &encodePool, &toEncode});
+    BoundedQueue<DecodedPointer> decodePool(kDecodeDepth), decoded(kDecodeDepth);
+    BoundedQueue<ReadFrame> toEncode(ReadbackRing::kSlots);
+    BoundedQueue<int> released(ReadbackRing::kSlots);
+    for (std::size_t i = 0; i < kDecodeDepth; ++i) decodePool.Push(std::make_unique<DecodedFrame>());
+    Failure failure;
+    failure.OnRecord([&] { decodePool.Close(); });
+    failure.OnRecord([&] { decoded.Close(); });
+    failure.OnRecord([&] { toEncode.Close(); });
+    failure.OnRecord([&] { released.Close(); });
+    ReadbackRing& ring = targets.readback;
     RenderStats stats;
     const Clock::time_point start = Clock::now();
     {
         ThreadsGuard threads(failure);
         threads.Add(std::thread([&] {
             try {
-                FramePointer frame;
+                DecodedPointer frame;
                 while (decodePool.Pop(frame)) {
                     if (!schedule.Next(frame->picture, frame->timing)) break;
                     if (!decoded.Push(std::move(frame))) return;
@@ -124,29 +136,43 @@ RenderStats RunRender(FrameSchedule& schedule, host::PluginInstance& instance, A
         }));
         threads.Add(std::thread([&] {
             try {
-                FramePointer frame;
+                ReadFrame frame;
                 while (toEncode.Pop(frame) && !failure.Aborted()) {
-                    for (FrameSink* sink : sinks) sink->Write(frame->picture, frame->timing.outputSeconds);
+                    for (FrameSink* sink : sinks) sink->Write(frame.picture, frame.timing.outputSeconds);
                     progress.FrameDone();
-                    if (!encodePool.Push(std::move(frame))) return;
+                    if (!released.Push(frame.slot)) return;
                 }
             } catch (...) {
                 failure.Record(std::current_exception());
             }
         }));
 
-        std::vector<ScheduledFrame> inFlight;  // timings of the frames in the read-back ring, oldest first
-        auto completeOldest = [&] {
-            FramePointer out;
-            if (!encodePool.Pop(out)) return false;
-            targets.readback.FinishOldest(out->picture);
-            out->timing = inFlight.front();
-            inFlight.erase(inFlight.begin());
-            return toEncode.Push(std::move(out));
+        std::deque<ScheduledFrame> reading;  // timings of the frames being read back, oldest first
+        auto handOverOldest = [&] {
+            ReadFrame frame;
+            frame.picture = PictureView{ring.Width(), ring.Height(), ring.MapOldest(frame.slot)};
+            frame.timing = reading.front();
+            reading.pop_front();
+            return toEncode.Push(frame);
         };
-        FramePointer frame;
-        bool stopped = false;
-        while (!stopped && decoded.Pop(frame)) {
+        // Unmaps what the encode thread has given back; waits for a slot when none is free.
+        auto reclaimSlots = [&] {
+            int slot = 0;
+            while (released.TryPop(slot)) ring.Unmap(slot);
+            const Clock::time_point waitStart = Clock::now();
+            while (!ring.HasFreeSlot()) {
+                if (!released.Pop(slot)) return false;
+                ring.Unmap(slot);
+            }
+            stats.encodeWaitSeconds += SecondsSince(waitStart);
+            return true;
+        };
+        DecodedPointer frame;
+        bool running = true;
+        for (;;) {
+            const Clock::time_point waitStart = Clock::now();
+            if (!running || !decoded.Pop(frame)) break;
+            stats.decodeWaitSeconds += SecondsSince(waitStart);
             Clock::time_point hostStart = Clock::now();
             if (!targets.input.Valid() || targets.input.Info()->width != frame->picture.width ||
                 targets.input.Info()->height != frame->picture.height) {
@@ -162,7 +188,8 @@ RenderStats RunRender(FrameSchedule& schedule, host::PluginInstance& instance, A
             stats.hostSeconds += SecondsSince(hostStart);
 
             const Clock::time_point pluginStart = Clock::now();
-            const host::HostClock clock = host::HostClock::At(settings.timeStartSeconds + timing.clipSeconds, settings.bpm);
+            const host::HostClock clock =
+                host::HostClock::At(settings.timeStartSeconds + timing.clipSeconds, settings.bpm);
             if (instance.RenderFrame(clock, targets.output, targets.input.Info()) != ffgl::kSuccess) {
                 std::fprintf(stderr, "zelto_render: frame %lld: the plugin answered failure (code 17)\n",
                              static_cast<long long>(timing.index));
@@ -171,16 +198,21 @@ RenderStats RunRender(FrameSchedule& schedule, host::PluginInstance& instance, A
             if (settings.afterPluginFrame) settings.afterPluginFrame(timing.index);
             stats.pluginSeconds += SecondsSince(pluginStart);
 
+            running = reclaimSlots();
             hostStart = Clock::now();
-            targets.readback.Start(targets.output);
-            inFlight.push_back(timing);
-            ++stats.frames;
-            if (targets.readback.Full()) stopped = !completeOldest();
+            if (running) {
+                ring.StartRead(targets.output);
+                reading.push_back(timing);
+                ++stats.frames;
+                if (ring.ReadsInFlight() > kReadLag) running = handOverOldest();
+            }
             stats.hostSeconds += SecondsSince(hostStart);
         }
-        while (!stopped && targets.readback.Pending() > 0) stopped = !completeOldest();
+        while (running && ring.ReadsInFlight() > 0) running = handOverOldest();
         toEncode.Close();
         threads.JoinAll();
+        int slot = 0;
+        while (released.TryPop(slot)) ring.Unmap(slot);
     }
     failure.RethrowIfAny();
     stats.wallSeconds = SecondsSince(start);

@@ -37,6 +37,8 @@ struct RenderStats {
     double wallSeconds = 0.0;
     double pluginSeconds = 0.0;  // in the plugin's frame call (on a GPU its work runs on after)
     double hostSeconds = 0.0;    // the GL thread's own work: upload, read-back, hand-over
+    double decodeWaitSeconds = 0.0;  // the GL thread waiting for decoded pictures
+    double encodeWaitSeconds = 0.0;  // the GL thread waiting for the encoder to free a read-back slot
 };
 
 // GL objects of the pipeline, kept across renders of the same size; Release() on the GL thread.
