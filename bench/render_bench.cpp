@@ -1,7 +1,6 @@
 // zelto_render's own cost per frame at 1280x720, with the fake plugin passing its input through
-// (one framebuffer blit): the whole pipeline (picture hand-over from the decode thread, upload,
-// plugin frame, read-back through the ring, hand-over to the encode thread, with a sink that
-// discards) against the plugin's frame alone and a bare glReadPixels of the same size. The
+// (one framebuffer blit): the whole pipeline (upload on the decode thread, plugin frame,
+// read-back through the ring, hand-over to the encode thread, with a sink that discards) against the plugin's frame alone and a bare glReadPixels of the same size. The
 // renderer's own cost is RenderPipeline minus PluginFrameOnly; each iteration waits for the GL
 // work it issued. On llvmpipe the numbers measure the CPU rasteriser: compare runs on one machine.
 #include <benchmark/benchmark.h>
@@ -120,7 +119,8 @@ void RenderPipeline(benchmark::State& state) {
         tools::FrameSchedule schedule(source, options);
         tools::Progress progress(tools::ProgressStyle::kQuiet, kFramesPerRender);
         const tools::RenderStats stats =
-            tools::RunRender(schedule, *plugin.instance, automation, targets, {&sink}, progress, {});
+            tools::RunRender(host::GlContext::Shared(), schedule, *plugin.instance, automation, targets,
+                             {&sink}, progress, {});
         hostSeconds += stats.hostSeconds;
         pluginSeconds += stats.pluginSeconds;
         wallSeconds += stats.wallSeconds;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/gl_context.h"
 #include "host/host_error.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
@@ -131,7 +132,8 @@ int Render(const Options& options) {
         RenderSettings settings;
         settings.bpm = options.bpm;
         settings.timeStartSeconds = options.timeStart;
-        stats = RunRender(schedule, *instance, automation, targets, outputs.sinks, progress, settings);
+        stats = RunRender(host::GlContext::Shared(), schedule, *instance, automation, targets, outputs.sinks, progress,
+                          settings);
         if (stats.frames == 0) {
             throw InputError(options.input, options.start > 0.0 ? "has no frames from --start on" : "has no frames");
         }

@@ -1,5 +1,7 @@
 #include "tools/render/render_loop.h"
 
+#include <GL/glew.h>
+
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -19,16 +21,16 @@
 namespace zelto::tools {
 namespace {
 
-// Decoded pictures in flight: enough to ride out an uneven frame, few enough for 4K.
+// Uploaded pictures waiting for the GL thread: enough to ride out an uneven frame.
 constexpr std::size_t kDecodeDepth = 3;
 // Reads left in flight before the oldest is mapped: one frame of latency hides the copy on a GPU.
 constexpr int kReadLag = 1;
 
-struct DecodedFrame {
-    host::Rgba8Image picture;
+// An uploaded picture: which input texture holds it, and its times.
+struct UploadedFrame {
+    std::size_t input = 0;
     ScheduledFrame timing;
 };
-using DecodedPointer = std::unique_ptr<DecodedFrame>;
 
 // A mapped read-back slot on its way to the sinks; the slot number goes back when written.
 struct ReadFrame {
@@ -93,27 +95,31 @@ private:
 
 void RenderTargets::Resize(std::uint32_t width, std::uint32_t height) {
     if (!output.Valid() || output.Width() != width || output.Height() != height) {
-        output.Release();
+        Release();
         output = host::HostFramebuffer::Create(width, height);
+        const host::Rgba8Image blank(width, height);
+        for (std::size_t i = 0; i < kInputSlots; ++i) inputs.push_back(host::InputTexture::Create(blank));
     }
     readback.Resize(width, height);
 }
 
 void RenderTargets::Release() {
-    input.Release();
+    for (host::InputTexture& input : inputs) input.Release();
+    inputs.clear();
     output.Release();
     readback.Release();
 }
 
-RenderStats RunRender(FrameSchedule& schedule, host::PluginInstance& instance, Automation& automation,
-                      RenderTargets& targets, const std::vector<FrameSink*>& sinks, Progress& progress,
-                      const RenderSettings& settings) {
-    BoundedQueue<DecodedPointer> decodePool(kDecodeDepth), decoded(kDecodeDepth);
+RenderStats RunRender(const host::GlContext& context, FrameSchedule& schedule, host::PluginInstance& instance,
+                      Automation& automation, RenderTargets& targets, const std::vector<FrameSink*>& sinks,
+                      Progress& progress, const RenderSettings& settings) {
+    BoundedQueue<std::size_t> freeInputs(RenderTargets::kInputSlots);
+    BoundedQueue<UploadedFrame> decoded(kDecodeDepth);
     BoundedQueue<ReadFrame> toEncode(ReadbackRing::kSlots);
     BoundedQueue<int> released(ReadbackRing::kSlots);
-    for (std::size_t i = 0; i < kDecodeDepth; ++i) decodePool.Push(std::make_unique<DecodedFrame>());
+    for (std::size_t i = 0; i < targets.inputs.size(); ++i) freeInputs.Push(i);
     Failure failure;
-    failure.OnRecord([&] { decodePool.Close(); });
+    failure.OnRecord([&] { freeInputs.Close(); });
     failure.OnRecord([&] { decoded.Close(); });
     failure.OnRecord([&] { toEncode.Close(); });
     failure.OnRecord([&] { released.Close(); });
@@ -124,10 +130,16 @@ RenderStats RunRender(FrameSchedule& schedule, host::PluginInstance& instance, A
         ThreadsGuard threads(failure);
         threads.Add(std::thread([&] {
             try {
-                DecodedPointer frame;
-                while (decodePool.Pop(frame)) {
-                    if (!schedule.Next(frame->picture, frame->timing)) break;
-                    if (!decoded.Push(std::move(frame))) return;
+                const std::unique_ptr<host::GlContext> uploadContext = context.CreateSharing();
+                host::Rgba8Image picture;
+                UploadedFrame frame;
+                while (schedule.Next(picture, frame.timing)) {
+                    if (!freeInputs.Pop(frame.input)) return;
+                    targets.inputs[frame.input].Update(picture);
+                    // Complete before the GL thread samples it; it binds the texture anew, which
+                    // makes the upload visible in its context.
+                    glFinish();
+                    if (!decoded.Push(frame)) return;
                 }
                 decoded.Close();
             } catch (...) {
@@ -147,13 +159,15 @@ RenderStats RunRender(FrameSchedule& schedule, host::PluginInstance& instance, A
             }
         }));
 
-        std::deque<ScheduledFrame> reading;  // timings of the frames being read back, oldest first
+        std::deque<UploadedFrame> reading;  // the frames being read back, oldest first
+        // Once a frame's read-back is mapped its rendering is done, so its input is free again.
         auto handOverOldest = [&] {
             ReadFrame frame;
             frame.picture = PictureView{ring.Width(), ring.Height(), ring.MapOldest(frame.slot)};
-            frame.timing = reading.front();
+            frame.timing = reading.front().timing;
+            const std::size_t input = reading.front().input;
             reading.pop_front();
-            return toEncode.Push(frame);
+            return freeInputs.Push(input) && toEncode.Push(frame);
         };
         // Unmaps what the encode thread has given back; waits for a slot when none is free.
         auto reclaimSlots = [&] {
@@ -167,22 +181,14 @@ RenderStats RunRender(FrameSchedule& schedule, host::PluginInstance& instance, A
             stats.encodeWaitSeconds += SecondsSince(waitStart);
             return true;
         };
-        DecodedPointer frame;
+        UploadedFrame frame;
         bool running = true;
         for (;;) {
             const Clock::time_point waitStart = Clock::now();
             if (!running || !decoded.Pop(frame)) break;
             stats.decodeWaitSeconds += SecondsSince(waitStart);
             Clock::time_point hostStart = Clock::now();
-            if (!targets.input.Valid() || targets.input.Info()->width != frame->picture.width ||
-                targets.input.Info()->height != frame->picture.height) {
-                targets.input.Release();
-                targets.input = host::InputTexture::Create(frame->picture);
-            } else {
-                targets.input.Update(frame->picture);
-            }
-            const ScheduledFrame timing = frame->timing;
-            if (!decodePool.Push(std::move(frame))) break;
+            const ScheduledFrame& timing = frame.timing;
             automation.Apply(instance, timing.index, timing.clipSeconds);
             targets.output.Clear(0.0f, 0.0f, 0.0f, 0.0f);
             stats.hostSeconds += SecondsSince(hostStart);
@@ -190,7 +196,7 @@ RenderStats RunRender(FrameSchedule& schedule, host::PluginInstance& instance, A
             const Clock::time_point pluginStart = Clock::now();
             const host::HostClock clock =
                 host::HostClock::At(settings.timeStartSeconds + timing.clipSeconds, settings.bpm);
-            if (instance.RenderFrame(clock, targets.output, targets.input.Info()) != ffgl::kSuccess) {
+            if (instance.RenderFrame(clock, targets.output, targets.inputs[frame.input].Info()) != ffgl::kSuccess) {
                 std::fprintf(stderr, "zelto_render: frame %lld: the plugin answered failure (code 17)\n",
                              static_cast<long long>(timing.index));
                 ++stats.failedFrames;
@@ -202,7 +208,7 @@ RenderStats RunRender(FrameSchedule& schedule, host::PluginInstance& instance, A
             hostStart = Clock::now();
             if (running) {
                 ring.StartRead(targets.output);
-                reading.push_back(timing);
+                reading.push_back(frame);
                 ++stats.frames;
                 if (ring.ReadsInFlight() > kReadLag) running = handOverOldest();
             }
