@@ -406,7 +406,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "No space left on device"},
         BadInputCase{"BadKeyJson", With({"--input", "demo", "--key-file", "@/keys.json"}), "@/keys.json", "bad JSON"},
         BadInputCase{"UnknownKeyParameter", With({"--input", "demo", "--key-file", "@/unknown.json"}),
-                     "@/unknown.json", "no parameter 'Purple'"}),
+                     "@/unknown.json", "no parameter 'Purple'"},
+        BadInputCase{"UnknownParameter", With({"--input", "demo", "--param", "Purple=1"}), "--param",
+                     "no parameter 'Purple'"}),
     [](const ::testing::TestParamInfo<BadInputCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

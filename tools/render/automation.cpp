@@ -9,6 +9,7 @@
 #include "host/host_error.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
+#include "tools/parameter_assignment.h"
 #include "tools/render/render_error.h"
 
 namespace zelto::tools {
@@ -17,9 +18,8 @@ Automation::Automation(host::PluginLibrary& library, std::vector<KeyTrack> track
     for (KeyTrack& track : tracks) {
         const std::optional<std::uint32_t> index = library.FindParameter(track.name);
         if (!index) {
-            std::string names;
-            for (const std::string& name : library.ParameterNames()) names += (names.empty() ? "" : ", ") + name;
-            throw InputError(track.origin, "the plugin has no parameter '" + track.name + "'; it has: " + names);
+            throw InputError(track.origin, "the plugin has no parameter '" + track.name +
+                                               "'; it has: " + ParameterNameList(library));
         }
         const ffgl::Value type = library.ParameterType(*index);
         if (type == ffgl::kTypeText || type == ffgl::kTypeFile) {

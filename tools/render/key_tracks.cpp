@@ -7,17 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/parameter_assignment.h"
 #include "tools/render/render_error.h"
 
 namespace zelto::tools {
 namespace {
-
-bool ParseNumber(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
-}
 
 void SortKeys(KeyTrack& track) {
     std::stable_sort(track.keys.begin(), track.keys.end(),
@@ -82,12 +76,12 @@ KeyTrack ParseKeyOption(const std::string& text) {
     std::string pair;
     while (std::getline(list, pair, ',')) {
         const std::size_t colon = pair.find(':');
-        double seconds = 0.0, value = 0.0;
-        if (colon == std::string::npos || !ParseNumber(pair.substr(0, colon), seconds) ||
-            !ParseNumber(pair.substr(colon + 1), value)) {
-            throw InputError("--key", "'" + pair + "' in '" + text + "' is not seconds:value");
-        }
-        track.keys.push_back(Keyframe{seconds, static_cast<float>(value)});
+        const std::optional<double> seconds =
+            colon == std::string::npos ? std::nullopt : ParseNumber(pair.substr(0, colon));
+        const std::optional<double> value =
+            colon == std::string::npos ? std::nullopt : ParseNumber(pair.substr(colon + 1));
+        if (!seconds || !value) throw InputError("--key", "'" + pair + "' in '" + text + "' is not seconds:value");
+        track.keys.push_back(Keyframe{*seconds, static_cast<float>(*value)});
     }
     if (track.keys.empty()) throw InputError("--key", "'" + text + "' has no keys");
     SortKeys(track);

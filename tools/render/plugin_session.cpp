@@ -6,6 +6,7 @@
 
 #include "host/gl_context.h"
 #include "host/host_error.h"
+#include "tools/render/render_error.h"
 
 namespace zelto::tools {
 namespace {
@@ -23,14 +24,6 @@ const char* TypeName(ffgl::Value type) {
         case ffgl::kTypeText: return "text";
         default: return "other";
     }
-}
-
-std::optional<double> Number(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -80,10 +73,19 @@ void ListParameters(host::PluginLibrary& library) {
 void SplitAssignments(host::PluginLibrary& library, const std::vector<std::string>& texts,
                       std::vector<KeyTrack>& tracks, std::vector<ParameterAssignment>& assignments) {
     for (const std::string& text : texts) {
-        ParameterAssignment assignment = ParseAssignment(text);
+        ParameterAssignment assignment;
+        try {
+            assignment = ParseAssignment(text);
+        } catch (const host::HostError& error) {
+            throw InputError("--param", error.what());
+        }
         const std::optional<std::uint32_t> index = library.FindParameter(assignment.name);
-        const std::optional<double> number = Number(assignment.value);
-        const bool numeric = index && library.ParameterType(*index) != ffgl::kTypeText &&
+        if (!index) {
+            throw InputError("--param", "the plugin has no parameter '" + assignment.name +
+                                            "'; it has: " + ParameterNameList(library));
+        }
+        const std::optional<double> number = ParseNumber(assignment.value);
+        const bool numeric = library.ParameterType(*index) != ffgl::kTypeText &&
                              library.ParameterType(*index) != ffgl::kTypeFile;
         if (numeric && number) {
             tracks.push_back(KeyTrack{assignment.name, "--param", Ease::kStep, {{0.0, static_cast<float>(*number)}}});

@@ -21,7 +21,7 @@ std::unique_ptr<host::PluginLibrary> LoadPlugin(const std::string& path, std::st
 void ListParameters(host::PluginLibrary& library);
 
 // Numeric assignments to numeric parameters become one-key tracks; the rest stay assignments.
-// Unknown names are left to Automation / ApplyAssignment to report.
+// Throws InputError naming "--param" for a malformed assignment or an unknown name.
 void SplitAssignments(host::PluginLibrary& library, const std::vector<std::string>& texts,
                       std::vector<KeyTrack>& tracks, std::vector<ParameterAssignment>& assignments);
 
