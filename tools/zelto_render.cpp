@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/gl_context.h"
@@ -119,6 +120,12 @@ int Render(const Options& options) {
 
     RenderTargets targets;
     std::optional<host::PluginInstance> instance;
+    // The GL release path, run explicitly on success and on failure.
+    auto release = [&] {
+        if (instance) instance->Deinstantiate();
+        targets.Release();
+        library->Deinitialise();
+    };
     RenderStats stats;
     try {
         targets.Resize(width, height);
@@ -140,14 +147,10 @@ int Render(const Options& options) {
         for (FrameSink* sink : outputs.sinks) sink->Finish();
         progress.Finish();
     } catch (...) {
-        if (instance) instance->Deinstantiate();
-        targets.Release();
-        library->Deinitialise();
+        release();
         throw;
     }
-    instance->Deinstantiate();
-    targets.Release();
-    library->Deinitialise();
+    release();
     for (const std::string& violation : library->TakeStateViolations()) {
         std::fprintf(stderr, "GL state: %s\n", violation.c_str());
     }

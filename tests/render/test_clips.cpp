@@ -47,18 +47,18 @@ void Drain(AVFormatContext* muxer, Encoder& encoder, AVPacket* packet) {
     }
 }
 
-void OpenVideo(AVFormatContext* muxer, const ClipSpec& spec, Encoder& video) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.encoder.c_str());
-    if (codec == nullptr) throw std::runtime_error("no encoder " + spec.encoder);
+void OpenVideo(AVFormatContext* muxer, const ClipPlan& plan, Encoder& video) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(plan.encoder.c_str());
+    if (codec == nullptr) throw std::runtime_error("no encoder " + plan.encoder);
     video.context = avcodec_alloc_context3(codec);
     video.context->width = kClipWidth;
     video.context->height = kClipHeight;
-    video.context->pix_fmt = spec.pixelFormat;
+    video.context->pix_fmt = plan.pixelFormat;
     video.context->time_base = kTimeBase;
     video.context->framerate = AVRational{0, 1};
     if ((muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0) video.context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
-    av_dict_parse_string(&options, spec.encoderOptions, "=", ":", 0);
+    av_dict_parse_string(&options, plan.encoderOptions, "=", ":", 0);
     const int opened = avcodec_open2(video.context, codec, &options);
     av_dict_free(&options);
     Check(opened, "open video encoder");
@@ -145,40 +145,40 @@ struct ClipResources {
     }
 };
 
-void WriteClip(const ClipSpec& spec) {
+void WriteClip(const ClipPlan& plan) {
     ClipResources clip;
-    Check(avformat_alloc_output_context2(&clip.muxer, nullptr, nullptr, spec.path.c_str()), "output format");
+    Check(avformat_alloc_output_context2(&clip.muxer, nullptr, nullptr, plan.path.c_str()), "output format");
     AVFormatContext* muxer = clip.muxer;
     Encoder video, audio;
-    OpenVideo(muxer, spec, video);
-    if (spec.audio) OpenAudio(muxer, audio);
+    OpenVideo(muxer, plan, video);
+    if (plan.audio) OpenAudio(muxer, audio);
     if ((muxer->oformat->flags & AVFMT_NOFILE) == 0) {
-        Check(avio_open(&muxer->pb, spec.path.c_str(), AVIO_FLAG_WRITE), "open file");
+        Check(avio_open(&muxer->pb, plan.path.c_str(), AVIO_FLAG_WRITE), "open file");
     }
     Check(avformat_write_header(muxer, nullptr), "header");
     AVFrame* frame = clip.frame;
-    frame->format = spec.pixelFormat;
+    frame->format = plan.pixelFormat;
     frame->width = kClipWidth;
     frame->height = kClipHeight;
     Check(av_frame_get_buffer(frame, 0), "frame buffer");
     clip.scaler = sws_getContext(kClipWidth, kClipHeight, AV_PIX_FMT_RGBA, kClipWidth, kClipHeight,
-                                 spec.pixelFormat, SWS_POINT, nullptr, nullptr, nullptr);
+                                 plan.pixelFormat, SWS_POINT, nullptr, nullptr, nullptr);
     std::int64_t samples = 0;
-    for (std::size_t i = 0; i < spec.times.size(); ++i) {
-        const std::vector<std::uint8_t> picture = ClipPicture(static_cast<int>(i), spec.alpha);
+    for (std::size_t i = 0; i < plan.times.size(); ++i) {
+        const std::vector<std::uint8_t> picture = ClipPicture(static_cast<int>(i), plan.alpha);
         const std::uint8_t* rows[1] = {picture.data()};
         const int strides[1] = {kClipWidth * 4};
         Check(av_frame_make_writable(frame), "writable");
         sws_scale(clip.scaler, rows, strides, 0, kClipHeight, frame->data, frame->linesize);
-        frame->pts = std::llround(spec.times[i] * 1000.0);
-        if (spec.audio) WriteTone(muxer, audio, clip.packet, samples, std::llround(spec.times[i] * kSampleRate));
+        frame->pts = std::llround(plan.times[i] * 1000.0);
+        if (plan.audio) WriteTone(muxer, audio, clip.packet, samples, std::llround(plan.times[i] * kSampleRate));
         Check(avcodec_send_frame(video.context, frame), "send video");
         Drain(muxer, video, clip.packet);
     }
     Check(avcodec_send_frame(video.context, nullptr), "flush video");
     Drain(muxer, video, clip.packet);
-    if (spec.audio) {
-        const double end = spec.times.empty() ? 0.0 : spec.times.back() + 0.1;
+    if (plan.audio) {
+        const double end = plan.times.empty() ? 0.0 : plan.times.back() + 0.1;
         WriteTone(muxer, audio, clip.packet, samples, std::llround(end * kSampleRate));
         Check(avcodec_send_frame(audio.context, nullptr), "flush audio");
         Drain(muxer, audio, clip.packet);
@@ -187,7 +187,7 @@ void WriteClip(const ClipSpec& spec) {
 }
 
 void WriteEmptyClip(const std::string& path) {
-    WriteClip(ClipSpec{path, "png", AV_PIX_FMT_RGBA, {}, true, false, ""});
+    WriteClip(ClipPlan{path, "png", AV_PIX_FMT_RGBA, {}, true, false, ""});
 }
 
 }  // namespace zelto::test

@@ -23,7 +23,7 @@ inline constexpr std::uint8_t kBackground[4] = {20, 40, 120, 255};  // clips wit
 inline constexpr std::uint8_t kPatch[4] = {40, 200, 90, 128};       // straight alpha
 inline constexpr int kPatchLeft = 110, kPatchTop = 8, kPatchSize = 30;
 
-struct ClipSpec {
+struct ClipPlan {
     std::string path;            // the container follows the extension (a %03d.png pattern too)
     std::string encoder;         // "prores_ks", "libvpx-vp9", "png", "libx264", ...
     AVPixelFormat pixelFormat = AV_PIX_FMT_RGBA;
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> ClipPicture(int index, bool alpha);
 int SquareLeft(int index);
 
 // Throws std::runtime_error when FFmpeg refuses.
-void WriteClip(const ClipSpec& spec);
+void WriteClip(const ClipPlan& plan);
 
 // A container with a video stream and no frames at all.
 void WriteEmptyClip(const std::string& path);
