@@ -225,6 +225,19 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"PngSequence", "%04d.png", true, true, 1, 0.0}),
     [](const ::testing::TestParamInfo<OutputCase>& param) { return std::string(param.param.name); });
 
+TEST_F(RenderToolTest, StillImageRepeatsAtTheChosenRate) {
+    const std::string out = Folder("still") + "/still.mov";
+    const ToolResult result = Run({"--input", Clip("frames/001.png"), "--param", "Draw_Mode=Copy_Input", "--fps", "10",
+                                   "--frames", "3", "--out", out, "--quiet"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const DecodedClip clip = Decode(out);
+    ASSERT_EQ(clip.frames.size(), 3u);
+    for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+        EXPECT_NEAR(clip.times[i], i / 10.0, 1e-3);
+        ExpectClipFrame(clip.frames[i], 0, true, 3, "still");  // ProRes 4444: 10-bit 4:4:4
+    }
+}
+
 TEST_F(RenderToolTest, OddSizesAreRefusedForH264) {
     const std::string out = Folder("odd") + "/odd.mp4";
     const ToolResult result = Run({"--input", "demo", "--size", "161x90", "--frames", "2", "--out", out});
