@@ -47,7 +47,7 @@ EGLDisplay OpenSurfacelessDisplay() {
     return display;
 }
 
-EGLContext CreateCoreContext(EGLDisplay display, int major, int minor) {
+EGLContext CreateCoreContext(EGLDisplay display, int major, int minor, EGLContext share = EGL_NO_CONTEXT) {
     if (!eglBindAPI(EGL_OPENGL_API)) throw HostError(EglErrorText("eglBindAPI(EGL_OPENGL_API)"));
     // Surfaceless configs carry no window bit, so ask for any surface type.
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
@@ -61,7 +61,7 @@ EGLContext CreateCoreContext(EGLDisplay display, int major, int minor) {
                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                         EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    EGLContext context = eglCreateContext(display, config, share, contextAttributes);
     if (context == EGL_NO_CONTEXT) {
         throw HostError(EglErrorText("eglCreateContext (OpenGL " + std::to_string(major) + "." +
                                      std::to_string(minor) + " core)") +
@@ -87,13 +87,27 @@ std::unique_ptr<GlContext> GlContext::Create(int major, int minor) {
     return result;
 }
 
+std::unique_ptr<GlContext> GlContext::CreateSharing(int major, int minor) const {
+    std::unique_ptr<GlContext> result(new GlContext());
+    result->display_ = display_;
+    result->ownsDisplay_ = false;
+    EGLContext context = CreateCoreContext(display_, major, minor, context_);
+    result->context_ = context;
+    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        throw HostError(EglErrorText("eglMakeCurrent of a sharing context"));
+    }
+    result->renderer_ = renderer_;
+    result->version_ = version_;
+    return result;
+}
+
 GlContext::~GlContext() {
     if (display_ == nullptr) return;
     if (eglGetCurrentContext() == context_) {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     if (context_ != nullptr) eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    if (ownsDisplay_) eglTerminate(display_);
 }
 
 void GlContext::MakeCurrent() const {

@@ -18,6 +18,11 @@ public:
     // HostError (every time it is asked) when the context cannot be created.
     static GlContext& Shared();
 
+    // A further context that shares this one's objects (textures, buffers), created and made
+    // current on the calling thread, e.g. to upload pictures beside the rendering thread.
+    // EGL only (the Linux tools use it). Throws HostError.
+    std::unique_ptr<GlContext> CreateSharing(int major = 4, int minor = 1) const;
+
     ~GlContext();  // EGL/WGL teardown only; GL objects are released by their owners before
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
@@ -35,6 +40,7 @@ private:
     void* context_ = nullptr;  // EGLContext; under WGL the HGLRC
     std::string renderer_;
     std::string version_;
+    bool ownsDisplay_ = true;  // a sharing context leaves the display to the context it shares
 };
 
 }  // namespace zelto::host

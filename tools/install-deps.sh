@@ -8,7 +8,8 @@ packages=(
   libglew-dev libegl-dev libgl1-mesa-dev libegl-mesa0 libgl1-mesa-dri  # GL loader, EGL, llvmpipe
   glslang-tools                                                       # shader validation
   libgtest-dev libgmock-dev libbenchmark-dev                          # tests and benchmarks
-  libcli11-dev libstb-dev                                             # the renderer tool
+  libcli11-dev libstb-dev nlohmann-json3-dev                          # the renderer tool
+  libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev  # its video in and out
 )
 # The Windows build and its tests under Wine (tools/build-windows.sh, tools/test-windows.sh).
 # Without --no-install-recommends Wine pulls in about a hundred further packages.

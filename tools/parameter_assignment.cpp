@@ -11,11 +11,9 @@ namespace zelto::tools {
 namespace {
 
 std::optional<float> ParseFloat(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return std::nullopt;
-    return value;
+    const std::optional<double> number = ParseNumber(text);
+    if (!number) return std::nullopt;
+    return static_cast<float>(*number);
 }
 
 // Labels match ignoring case and treating '_' and ' ' alike.
@@ -45,6 +43,14 @@ float OptionValue(host::PluginLibrary& library, host::PluginInstance& instance, 
 
 }  // namespace
 
+std::optional<double> ParseNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return std::nullopt;
+    return value;
+}
+
 ParameterAssignment ParseAssignment(const std::string& text) {
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0) {
@@ -66,13 +72,18 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseSize(const std::stri
     return std::make_pair(static_cast<std::uint32_t>(*width), static_cast<std::uint32_t>(*height));
 }
 
+std::string ParameterNameList(host::PluginLibrary& library) {
+    std::string names;
+    for (const std::string& name : library.ParameterNames()) names += (names.empty() ? "" : ", ") + name;
+    return names;
+}
+
 void ApplyAssignment(host::PluginLibrary& library, host::PluginInstance& instance,
                      const ParameterAssignment& assignment) {
     const std::optional<std::uint32_t> index = library.FindParameter(assignment.name);
     if (!index) {
-        std::string names;
-        for (const std::string& name : library.ParameterNames()) names += (names.empty() ? "" : ", ") + name;
-        throw host::HostError("the plugin has no parameter '" + assignment.name + "'; it has: " + names);
+        throw host::HostError("the plugin has no parameter '" + assignment.name + "'; it has: " +
+                              ParameterNameList(library));
     }
     const ffgl::Value type = library.ParameterType(*index);
     ffgl::Value result = ffgl::kFailure;

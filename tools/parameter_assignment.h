@@ -22,8 +22,14 @@ struct ParameterAssignment {
 // Splits at the first '='; throws host::HostError for text without one or with an empty name.
 ParameterAssignment ParseAssignment(const std::string& text);
 
+// The whole text as a number ("0.5", "-2", "1e3"); nullopt for anything else.
+std::optional<double> ParseNumber(const std::string& text);
+
 // "640x360" -> {640, 360}; nullopt for anything else or a zero side.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseSize(const std::string& text);
+
+// "Red, Green, Blue": the plugin's parameter names, for messages about an unknown one.
+std::string ParameterNameList(host::PluginLibrary& library);
 
 // Sets the parameter on the instance. Throws host::HostError naming the parameter and the
 // accepted values when the name or value is not understood or the plugin refuses it.

@@ -1,194 +1,169 @@
-// zelto_render: renders frames through any FFGL plugin on the headless host and writes them as
-// PNG files and one contact sheet. Exit code 0 on success, 1 on any failure, 2 on bad usage.
+// zelto_render: renders a clip, an image sequence, a still image or the built-in demo through
+// any FFGL plugin on the headless host, and writes a video file, a PNG sequence and/or a
+// contact sheet. Exit code 0 on success, 1 when the plugin or the GL context fails, 2 on bad
+// usage or bad input (a missing or unreadable file, an output that cannot be written).
 //
-//   zelto_render --plugin build/Zelto_Korvo.so --frames 24 --size 640x360 --param Copies=5
-//                --bpm 128 --fps 30 --input demo --out out/frames --sheet out/sheet.png
+//   zelto_render --plugin build/Zelto_Korvo.so --input clip.mov --out out/korvo.mov
+//                --key Copies=0:2,4:7 --bpm 128 --keep-audio
 #include <CLI/CLI.hpp>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "host/demo_figure.h"
 #include "host/gl_context.h"
-#include "host/gl_state_check.h"
 #include "host/host_error.h"
-#include "host/host_framebuffer.h"
-#include "host/image_io.h"
-#include "host/input_texture.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
-#include "tools/contact_sheet.h"
 #include "tools/parameter_assignment.h"
+#include "tools/render/audio_pass_through.h"
+#include "tools/render/automation.h"
+#include "tools/render/frame_schedule.h"
+#include "tools/render/frame_sink.h"
+#include "tools/render/frame_source.h"
+#include "tools/render/plugin_session.h"
+#include "tools/render/progress.h"
+#include "tools/render/render_error.h"
+#include "tools/render/render_loop.h"
 
 namespace zelto::tools {
 namespace {
 
+// The rate of the demo and of still images when --fps is not given.
+constexpr double kDefaultEndlessFrameRate = 30.0;
+
 struct Options {
     std::string pluginPath;
-    int frames = 24;
-    std::string size = "640x360";
-    std::vector<std::string> parameters;
-    float bpm = 120.0f;
-    double timeStart = 0.0;
-    double fps = 30.0;
     std::string input = "demo";
-    std::string outDirectory;
+    std::string outPath;
     std::string sheetPath;
     std::uint32_t sheetColumns = 0;
     std::uint32_t sheetCellWidth = 320;
+    std::string size;
+    std::optional<double> fps;
+    double start = 0.0;
+    std::optional<double> duration;
+    std::optional<std::int64_t> frames;
+    double timeStart = 0.0;
+    float bpm = 120.0f;
+    std::vector<std::string> parameters;
+    std::vector<std::string> keys;
+    std::string keyFile;
+    bool keepAudio = false;
+    bool quiet = false;
     bool listParameters = false;
 };
 
-void PrintLog(const char* message) { std::fprintf(stderr, "[plugin] %s\n", message != nullptr ? message : ""); }
-
-const char* TypeName(ffgl::Value type) {
-    switch (type) {
-        case ffgl::kTypeBoolean: return "boolean";
-        case ffgl::kTypeEvent: return "event";
-        case ffgl::kTypeStandard: return "standard";
-        case ffgl::kTypeOption: return "option";
-        case ffgl::kTypeInteger: return "integer";
-        case ffgl::kTypeFile: return "file";
-        case ffgl::kTypeText: return "text";
-        default: return "other";
-    }
-}
-
-void ListParameters(host::PluginLibrary& library) {
-    const std::uint32_t count = library.ParameterCount();
-    for (std::uint32_t index = 0; index < count && count != ffgl::kFailure; ++index) {
-        const ffgl::Value type = library.ParameterType(index);
-        std::printf("%2u  %-20s %-9s", index, library.ParameterName(index).value_or("?").c_str(), TypeName(type));
-        if (type == ffgl::kTypeText || type == ffgl::kTypeFile) {
-            std::printf(" default \"%s\"", library.ParameterDefaultText(index).value_or("").c_str());
-        } else {
-            std::printf(" default %g", library.ParameterDefaultFloat(index));
-        }
-        if (const std::optional<host::ParameterRange> range = library.Range(index)) {
-            std::printf("  range %g..%g", range->min, range->max);
-        }
-        if (type == ffgl::kTypeOption) {
-            const ffgl::Value elements = library.ElementCount(index);
-            std::printf("  options:");
-            for (std::uint32_t e = 0; e < elements && elements != ffgl::kFailure; ++e) {
-                std::printf(" %g=%s", library.ElementValue(index, e), library.ElementName(index, e).value_or("?").c_str());
-            }
-        }
-        std::printf("\n");
-    }
-}
-
-// The picture source: the animated demo figure, or a still image.
-class InputSource {
-public:
-    InputSource(const std::string& choice, std::uint32_t width, std::uint32_t height) {
-        if (choice == "demo" || choice == "demo-backdrop") {
-            animated_ = true;
-            background_ = choice == "demo" ? host::DemoBackground::kTransparent : host::DemoBackground::kBackdrop;
-            picture_ = host::Rgba8Image(width, height);
-        } else {
-            picture_ = host::LoadImagePremultiplied(choice);
-        }
-    }
-    const host::Rgba8Image& PictureAt(double timeSeconds) {
-        if (animated_) host::DrawDemoFigure(picture_, timeSeconds, background_);
-        return picture_;
-    }
-    bool Animated() const { return animated_; }
-
-private:
-    bool animated_ = false;
-    host::DemoBackground background_ = host::DemoBackground::kTransparent;
-    host::Rgba8Image picture_;
+struct Outputs {
+    std::vector<std::unique_ptr<FrameSink>> owned;
+    std::vector<FrameSink*> sinks;
 };
 
-std::string FramePath(const std::string& directory, int index) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%04d.png", index);
-    return (std::filesystem::path(directory) / name).string();
-}
-
-void CreateParentDirectory(const std::string& path) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent);
+Outputs OpenOutputs(const Options& options, const SinkOptions& sinkOptions) {
+    Outputs outputs;
+    if (!options.outPath.empty()) outputs.owned.push_back(OpenSink(options.outPath, sinkOptions));
+    if (!options.sheetPath.empty()) {
+        outputs.owned.push_back(OpenContactSheetSink(options.sheetPath, options.sheetColumns, options.sheetCellWidth));
+    }
+    for (const auto& sink : outputs.owned) outputs.sinks.push_back(sink.get());
+    return outputs;
 }
 
 int Render(const Options& options) {
-    const auto size = ParseSize(options.size);
-    if (!size) throw host::HostError("--size must be WIDTHxHEIGHT, e.g. 640x360, not '" + options.size + "'");
-    const auto [width, height] = *size;
-    std::vector<ParameterAssignment> assignments;
-    for (const std::string& text : options.parameters) assignments.push_back(ParseAssignment(text));
-
-    // Mesa's llvmpipe offers 4.1 core only with these overrides; an explicit setting wins.
-    setenv("MESA_GL_VERSION_OVERRIDE", "4.1", 0);
-    setenv("MESA_GLSL_VERSION_OVERRIDE", "410", 0);
-    host::GlContext& context = host::GlContext::Shared();
-
-    std::unique_ptr<host::PluginLibrary> library = host::PluginLibrary::Load(options.pluginPath);
-    library->SetLogCallback(&PrintLog);
-    const std::optional<host::PluginIdentity> identity = library->Info();
-    if (!identity) throw host::HostError("the plugin answered no plugin information (code 0)");
-    if (library->Initialise() != ffgl::kSuccess) throw host::HostError("the plugin failed to initialise (code 34)");
     if (options.listParameters) {
+        std::unique_ptr<host::PluginLibrary> library = LoadPlugin(options.pluginPath);
         ListParameters(*library);
         library->Deinitialise();
         return 0;
     }
-    std::fprintf(stderr, "plugin '%s' (%s), API %u.%u, on %s\n", identity->name.c_str(), identity->uniqueId.c_str(),
-                 identity->apiMajor, identity->apiMinor, context.Renderer().c_str());
-
-    InputSource source(options.input, width, height);
-    const host::Rgba8Image& firstPicture = source.PictureAt(options.timeStart);
-    host::InputTexture input = host::InputTexture::Create(firstPicture);
-    host::HostFramebuffer target = host::HostFramebuffer::Create(width, height);
-    std::optional<host::PluginInstance> instance = host::PluginInstance::Instantiate(*library, target.FullViewport());
-    if (!instance) throw host::HostError("the plugin failed to instantiate (code 18) at " + options.size);
-    for (const ParameterAssignment& assignment : assignments) ApplyAssignment(*library, *instance, assignment);
-
-    if (!options.outDirectory.empty()) std::filesystem::create_directories(options.outDirectory);
-    std::vector<host::Rgba8Image> sheetFrames;
-    host::Rgba8Image frame;
-    const auto start = std::chrono::steady_clock::now();
-    int failures = 0;
-    for (int index = 0; index < options.frames; ++index) {
-        const double time = options.timeStart + index / options.fps;
-        if (source.Animated() && index > 0) input.Update(source.PictureAt(time));
-        target.Clear(0.0f, 0.0f, 0.0f, 0.0f);
-        const ffgl::Value result = instance->RenderFrame(host::HostClock::At(time, options.bpm), target, input.Info());
-        if (result != ffgl::kSuccess) {
-            std::fprintf(stderr, "frame %d: the plugin answered failure (code 17)\n", index);
-            ++failures;
-        }
-        target.ReadRgba8(frame);
-        if (!options.outDirectory.empty()) host::WritePngPremultiplied(FramePath(options.outDirectory, index), frame);
-        if (!options.sheetPath.empty()) sheetFrames.push_back(frame);
+    // Everything the user handed in is checked before the GL context and the plugin start.
+    std::vector<KeyTrack> keyTracks;
+    for (const std::string& text : options.keys) keyTracks.push_back(ParseKeyOption(text));
+    if (!options.keyFile.empty()) {
+        for (KeyTrack& track : LoadKeyFile(options.keyFile)) keyTracks.push_back(std::move(track));
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::unique_ptr<FrameSource> source = OpenSource(options.input, options.fps.value_or(kDefaultEndlessFrameRate));
+    const SourceInfo& info = source->Info();
+    std::uint32_t width = info.width, height = info.height;
+    if (!options.size.empty()) {
+        const auto size = ParseSize(options.size);
+        if (!size) throw InputError("--size", "must be WIDTHxHEIGHT, e.g. 640x360, not '" + options.size + "'");
+        std::tie(width, height) = *size;
+    }
+    source->SetOutputSize(width, height);
+    std::unique_ptr<AudioPassThrough> audio;
+    if (options.keepAudio && source->AudioStream() != nullptr) {
+        audio = std::make_unique<AudioPassThrough>(*source->AudioStream(), options.start);
+        source->SetAudioPassThrough(audio.get());
+    } else if (options.keepAudio) {
+        std::fprintf(stderr, "zelto_render: warning: %s has no audio to keep\n", options.input.c_str());
+    }
+    const ScheduleOptions scheduleOptions{options.start, options.duration, options.frames, options.fps};
+    FrameSchedule schedule(*source, scheduleOptions);
+    SinkOptions sinkOptions;
+    sinkOptions.width = width;
+    sinkOptions.height = height;
+    sinkOptions.frameRate = options.fps.value_or(info.frameRate);
+    sinkOptions.audio = audio.get();
+    Outputs outputs = OpenOutputs(options, sinkOptions);
 
-    instance->Deinstantiate();
-    input.Release();
-    target.Release();
-    library->Deinitialise();
+    std::string pluginDescription;
+    std::unique_ptr<host::PluginLibrary> library = LoadPlugin(options.pluginPath, &pluginDescription);
+    std::vector<KeyTrack> tracks;
+    std::vector<ParameterAssignment> assignments;
+    SplitAssignments(*library, options.parameters, tracks, assignments);
+    for (KeyTrack& track : keyTracks) tracks.push_back(std::move(track));
+    Automation automation(*library, std::move(tracks));
+
+    RenderTargets targets;
+    std::optional<host::PluginInstance> instance;
+    // The GL release path, run explicitly on success and on failure.
+    auto release = [&] {
+        if (instance) instance->Deinstantiate();
+        targets.Release();
+        library->Deinitialise();
+    };
+    RenderStats stats;
+    try {
+        targets.Resize(width, height);
+        instance = host::PluginInstance::Instantiate(*library, targets.output.FullViewport());
+        if (!instance) {
+            throw host::HostError("the plugin failed to instantiate (code 18) at " + std::to_string(width) + "x" +
+                                  std::to_string(height));
+        }
+        for (const ParameterAssignment& assignment : assignments) ApplyAssignment(*library, *instance, assignment);
+        Progress progress(Progress::StyleFor(options.quiet), schedule.EstimatedTotal());
+        RenderSettings settings;
+        settings.bpm = options.bpm;
+        settings.timeStartSeconds = options.timeStart;
+        stats = RunRender(host::GlContext::Shared(), schedule, *instance, automation, targets, outputs.sinks, progress,
+                          settings);
+        if (stats.frames == 0) {
+            throw InputError(options.input, options.start > 0.0 ? "has no frames from --start on" : "has no frames");
+        }
+        for (FrameSink* sink : outputs.sinks) sink->Finish();
+        progress.Finish();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
     for (const std::string& violation : library->TakeStateViolations()) {
         std::fprintf(stderr, "GL state: %s\n", violation.c_str());
     }
-    if (!options.sheetPath.empty()) {
-        CreateParentDirectory(options.sheetPath);
-        ContactSheetLayout layout;
-        layout.columns = options.sheetColumns;
-        layout.cellWidth = options.sheetCellWidth;
-        host::WritePngPremultiplied(options.sheetPath, ComposeContactSheet(sheetFrames, layout));
+    if (!options.quiet) {
+        std::fprintf(stderr,
+                     "rendered %lld frames at %ux%u through %s in %.2f s (%.1f ms per frame; plugin %.1f ms, host "
+                     "%.1f ms)\n",
+                     static_cast<long long>(stats.frames), width, height, pluginDescription.c_str(), stats.wallSeconds,
+                     1000.0 * stats.wallSeconds / static_cast<double>(stats.frames),
+                     1000.0 * stats.pluginSeconds / static_cast<double>(stats.frames),
+                     1000.0 * stats.hostSeconds / static_cast<double>(stats.frames));
     }
-    std::fprintf(stderr, "rendered %d frames at %ux%u in %.2f s (%.1f ms per frame, readback and files included)\n",
-                 options.frames, width, height, seconds, 1000.0 * seconds / options.frames);
-    return failures == 0 ? 0 : 1;
+    return stats.failedFrames == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -196,23 +171,37 @@ int Render(const Options& options) {
 
 int main(int argc, char** argv) {
     zelto::tools::Options options;
-    CLI::App app{"Renders frames through an FFGL plugin on a headless OpenGL 4.1 context."};
+    CLI::App app{"Renders a clip, pictures or the built-in demo through an FFGL plugin on a headless OpenGL 4.1 "
+                 "context, to a video file, a PNG sequence and/or a contact sheet."};
     app.add_option("--plugin", options.pluginPath, "FFGL plugin library (.so)")->required()->check(CLI::ExistingFile);
-    app.add_option("--frames", options.frames, "number of frames")->check(CLI::Range(1, 100000));
-    app.add_option("--size", options.size, "output size WIDTHxHEIGHT");
-    app.add_option("--param", options.parameters,
-                   "Name=Value, repeatable; option parameters take their value or their label");
-    app.add_option("--bpm", options.bpm, "host tempo; the bar phase follows from it and the time")
-        ->check(CLI::Range(1.0f, 1000.0f));
-    app.add_option("--time-start", options.timeStart, "host time of the first frame, seconds");
-    app.add_option("--fps", options.fps, "frames per second of host time")->check(CLI::Range(0.001, 10000.0));
     app.add_option("--input", options.input,
-                   "image file, or \"demo\" (animated figure on transparency) or \"demo-backdrop\"");
-    app.add_option("--out", options.outDirectory, "folder for frame_NNNN.png (straight alpha)");
+                   "a video file, an image sequence ('frames/%04d.png'), an image, or \"demo\" (animated figure on "
+                   "transparency) or \"demo-backdrop\"");
+    app.add_option("--out", options.outPath,
+                   "output by extension: .mp4 (H.264), .mov (ProRes 4444 with alpha), .webm (VP9 with alpha), .gif, "
+                   "a PNG pattern 'frames/%04d.png', or a folder for frame_NNNN.png");
     app.add_option("--sheet", options.sheetPath, "contact sheet PNG, frames over a checkerboard");
     app.add_option("--sheet-columns", options.sheetColumns, "contact sheet columns (0: about square)");
     app.add_option("--sheet-cell-width", options.sheetCellWidth, "contact sheet cell width in pixels")
         ->check(CLI::Range(8u, 8192u));
+    app.add_option("--size", options.size, "output size WIDTHxHEIGHT (default: the input's; the demo is 640x360)");
+    app.add_option("--fps", options.fps,
+                   "frame rate: resamples a clip to it; the demo and stills run at it (default 30)")
+        ->check(CLI::Range(0.001, 10000.0));
+    app.add_option("--start", options.start, "where in the clip to start, seconds")->check(CLI::NonNegativeNumber);
+    app.add_option("--duration", options.duration, "how many seconds to render")->check(CLI::PositiveNumber);
+    app.add_option("--frames", options.frames, "at most this many frames (the demo and stills: 24 by default)")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{10000000}));
+    app.add_option("--time-start", options.timeStart, "added to the clip time to give the host time, seconds");
+    app.add_option("--bpm", options.bpm, "host tempo; the bar phase follows from it and the host time")
+        ->check(CLI::Range(1.0f, 1000.0f));
+    app.add_option("--param", options.parameters,
+                   "Name=Value, repeatable; option parameters take their value or their label");
+    app.add_option("--key", options.keys, "Name=t0:v0,t1:v1,... linear keyframes in clip seconds, repeatable");
+    app.add_option("--key-file", options.keyFile,
+                   "JSON keyframes: {\"Name\": [[t, v], ...], \"Other\": {\"ease\": \"smooth\", \"keys\": [...]}}");
+    app.add_flag("--keep-audio", options.keepAudio, "copy the input's audio into the output when it can hold it");
+    app.add_flag("--quiet", options.quiet, "no progress line and no summary; warnings and errors still show");
     app.add_flag("--list-params", options.listParameters, "print the plugin's parameters and exit");
     try {
         app.parse(argc, argv);
@@ -221,10 +210,11 @@ int main(int argc, char** argv) {
     }
     try {
         return zelto::tools::Render(options);
-    } catch (const zelto::host::HostError& error) {
+    } catch (const zelto::tools::InputError& error) {
         std::fprintf(stderr, "zelto_render: %s\n", error.what());
+        return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zelto_render: %s\n", error.what());
+        return 1;
     }
-    return 1;
 }

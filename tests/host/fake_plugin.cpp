@@ -1,10 +1,12 @@
 // A tiny FFGL effect for testing the headless host: it answers every request the host sends
 // from a fixed table, remembers the host's data (FakePluginState), clears its viewport to a
-// colour or copies its input picture with a framebuffer blit (raw GL, no shaders), and leaves
+// colour, to the host's time and beat ("Show_Time", for tests of hosts that run outside this
+// process) or copies its input picture with a framebuffer blit (raw GL, no shaders), and leaves
 // one piece of GL state changed on request so that the host's state check can be tested.
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -31,7 +33,7 @@ struct ParameterInfo {
     std::uint32_t elementCount;
 };
 
-constexpr const char* kDrawModes[] = {"Clear", "Copy_Input"};
+constexpr const char* kDrawModes[] = {"Clear", "Copy_Input", "Show_Time"};
 constexpr const char* kLeaks[] = {"None",  "Texture_Unit_3", "Active_Unit",   "Array_Buffer",
                                   "Vertex_Array", "Blend", "Depth_Function", "Colour_Mask",
                                   "Scissor", "Draw_Framebuffer", "Viewport"};
@@ -42,7 +44,7 @@ constexpr ParameterInfo kParameters[kParameterCount] = {
     {"Green", ffgl::kTypeStandard, 0.0f, "Colour", nullptr, 0},
     {"Blue", ffgl::kTypeStandard, 0.0f, "Colour", nullptr, 0},
     {"Alpha", ffgl::kTypeStandard, 1.0f, "Colour", nullptr, 0},
-    {"Draw_Mode", ffgl::kTypeOption, 0.0f, "", kDrawModes, 2},
+    {"Draw_Mode", ffgl::kTypeOption, 0.0f, "", kDrawModes, 3},
     {"Leak", ffgl::kTypeOption, 0.0f, "", kLeaks, kLeakCount},
     {"Label", ffgl::kTypeText, 0.0f, "", nullptr, 0},
 };
@@ -65,6 +67,8 @@ char gDisplayText[32];
 
 struct Instance {
     float values[kParameterCount] = {};
+    double time = 0.0;  // the last code 20 and 38 sent to this instance
+    float barPhase = 0.0f;
     std::string label = kLabelDefault;
     GLuint readFramebuffer = 0;  // reads the input texture for the copy
     GLuint leakTexture = 0;      // what a leaked texture binding points at
@@ -125,12 +129,10 @@ void CopyInput(Instance& instance, const ffgl::TextureInfo& input, const GLint* 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
 }
 
-void ClearViewport(const Instance& instance, const GLint* viewport) {
-    const float alpha = instance.values[kAlpha];
+void ClearViewport(const GLint* viewport, float red, float green, float blue, float alpha) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glClearColor(instance.values[kRed] * alpha, instance.values[kGreen] * alpha, instance.values[kBlue] * alpha,
-                 alpha);
+    glClearColor(red * alpha, green * alpha, blue * alpha, alpha);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glDisable(GL_SCISSOR_TEST);
@@ -163,10 +165,17 @@ ffgl::Value ProcessFrame(Instance& instance, const ffgl::ProcessFrame* frame) {
     ++gState.frames;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    if (instance.values[kDrawMode] >= 0.5f) {
+    const float mode = instance.values[kDrawMode];
+    if (mode >= 1.5f) {
+        // Red: the fraction of the second, green: the whole seconds / 255, blue: the bar phase.
+        const double wholeSeconds = std::floor(instance.time);
+        ClearViewport(viewport, static_cast<float>(instance.time - wholeSeconds),
+                      static_cast<float>(std::min(wholeSeconds, 255.0) / 255.0), instance.barPhase, 1.0f);
+    } else if (mode >= 0.5f) {
         CopyInput(instance, *frame->inputs[0], viewport);
     } else {
-        ClearViewport(instance, viewport);
+        ClearViewport(viewport, instance.values[kRed], instance.values[kGreen], instance.values[kBlue],
+                      instance.values[kAlpha]);
     }
     LeaveLeak(instance, static_cast<std::uint32_t>(instance.values[kLeak] + 0.5f));
     return ffgl::kSuccess;
@@ -253,11 +262,13 @@ ffgl::Value InstanceRequest(Instance& instance, std::uint32_t code, ffgl::Value 
             std::snprintf(gDisplayText, sizeof gDisplayText, "%.2f", instance.values[input]);
             return ffgl::FromPointer(gDisplayText);
         case ffgl::kGetParameterDisplayName: return StringRequest(ffgl::ToPointer<ffgl::StringRequest>(input), true);
-        case ffgl::kSetTime: gState.time = *ffgl::ToPointer<const double>(input); return ffgl::kSuccess;
+        case ffgl::kSetTime:
+            gState.time = instance.time = *ffgl::ToPointer<const double>(input);
+            return ffgl::kSuccess;
         case ffgl::kSetBeatInfo: {
             const auto* beat = ffgl::ToPointer<const ffgl::BeatInfo>(input);
             gState.bpm = beat->bpm;
-            gState.barPhase = beat->barPhase;
+            gState.barPhase = instance.barPhase = beat->barPhase;
             return ffgl::kSuccess;
         }
         case ffgl::kSetHostInfo: {

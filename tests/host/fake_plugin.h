@@ -13,7 +13,7 @@ enum Parameter : std::uint32_t {
     kGreen,      // "Green", standard, default 0
     kBlue,       // "Blue", standard, default 0
     kAlpha,      // "Alpha", standard, default 1
-    kDrawMode,   // "Draw_Mode", option: "Clear" 0, "Copy_Input" 1
+    kDrawMode,   // "Draw_Mode", option: "Clear" 0, "Copy_Input" 1, "Show_Time" 2
     kLeak,       // "Leak", option: what the frame request leaves behind, see Leak
     kLabel,      // "Label", text, default "fake"
     kParameterCount

@@ -130,8 +130,8 @@ TEST_F(HostGlTest, GlobalRecordsRoundTrip) {
     const std::optional<ParameterRange> range = library_->Range(fake::kDrawMode);
     ASSERT_TRUE(range);
     EXPECT_EQ(range->min, 0.0f);
-    EXPECT_EQ(range->max, 1.0f);
-    EXPECT_EQ(library_->ElementCount(fake::kDrawMode), 2u);
+    EXPECT_EQ(range->max, 2.0f);
+    EXPECT_EQ(library_->ElementCount(fake::kDrawMode), 3u);
     EXPECT_EQ(library_->ElementName(fake::kDrawMode, 1), "Copy_Input");
     EXPECT_EQ(library_->ElementValue(fake::kDrawMode, 1), 1.0f);
     // String requests: full, empty (no group), and cut to maxBytes without a terminator.
