@@ -24,6 +24,7 @@
 #include "tools/render/frame_schedule.h"
 #include "tools/render/frame_sink.h"
 #include "tools/render/frame_source.h"
+#include "tools/render/pass_times.h"
 #include "tools/render/plugin_session.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_error.h"
@@ -55,6 +56,7 @@ struct Options {
     bool keepAudio = false;
     bool quiet = false;
     bool listParameters = false;
+    bool passTimes = false;
 };
 
 struct Outputs {
@@ -110,6 +112,8 @@ int Render(const Options& options) {
     sinkOptions.audio = audio.get();
     Outputs outputs = OpenOutputs(options, sinkOptions);
 
+    // The plugin reads "FX_PASS_TIMES" when it loads.
+    if (options.passTimes) PassTimesCapture::RequestCpuTiming();
     std::string pluginDescription;
     std::unique_ptr<host::PluginLibrary> library = LoadPlugin(options.pluginPath, &pluginDescription);
     std::vector<KeyTrack> tracks;
@@ -127,6 +131,7 @@ int Render(const Options& options) {
         library->Deinitialise();
     };
     RenderStats stats;
+    PassTimesCapture passTimes;
     try {
         targets.Resize(width, height);
         instance = host::PluginInstance::Instantiate(*library, targets.output.FullViewport());
@@ -139,18 +144,23 @@ int Render(const Options& options) {
         RenderSettings settings;
         settings.bpm = options.bpm;
         settings.timeStartSeconds = options.timeStart;
+        if (options.passTimes && !passTimes.Start())
+            std::fprintf(stderr, "zelto_render: warning: --pass-times cannot capture standard error here\n");
         stats = RunRender(host::GlContext::Shared(), schedule, *instance, automation, targets, outputs.sinks, progress,
                           settings);
+        passTimes.Stop();
         if (stats.frames == 0) {
             throw InputError(options.input, options.start > 0.0 ? "has no frames from --start on" : "has no frames");
         }
         for (FrameSink* sink : outputs.sinks) sink->Finish();
         progress.Finish();
     } catch (...) {
+        passTimes.Stop();
         release();
         throw;
     }
     release();
+    if (options.passTimes) std::fprintf(stderr, "%s\n", passTimes.Summary().c_str());
     for (const std::string& violation : library->TakeStateViolations()) {
         std::fprintf(stderr, "GL state: %s\n", violation.c_str());
     }
@@ -197,6 +207,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1.0f, 1000.0f));
     app.add_option("--param", options.parameters,
                    "Name=Value, repeatable; option parameters take their value or their label");
+    app.add_flag("--pass-times", options.passTimes,
+                 "time the plugin's pass segments on the CPU (FX_PASS_TIMES=cpu: glFinish at every segment, "
+                 "which stalls the pipeline) and print each segment's median at the end");
     app.add_option("--key", options.keys, "Name=t0:v0,t1:v1,... linear keyframes in clip seconds, repeatable");
     app.add_option("--key-file", options.keyFile,
                    "JSON keyframes: {\"Name\": [[t, v], ...], \"Other\": {\"ease\": \"smooth\", \"keys\": [...]}}");

@@ -2,6 +2,7 @@
 // --start/--duration/--frames/--fps), and the progress line.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "tools/render/frame_schedule.h"
 #include "tools/render/key_tracks.h"
+#include "tools/render/pass_times.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_error.h"
 
@@ -146,6 +148,28 @@ TEST(ProgressLineTest, ShowsCountsBarRateElapsedAndEta) {
     EXPECT_EQ(Progress::Line(30, 120, 10.0),
               "frame 30/120 [######..................]   3.0 fps  elapsed 0:10  ETA 0:30");
     EXPECT_EQ(Progress::Line(7, 0, 2.0), "frame 7   3.5 fps  elapsed 0:02");
+}
+
+// The capture keeps the plugin's pass-timing lines, passes other output through, and reports
+// each segment's median over the windows it saw.
+TEST(PassTimesTest, KeepsTimingLinesAndReportsMedians) {
+    std::array<double, PassTimesCapture::kSegments> values{};
+    EXPECT_FALSE(PassTimesCapture::ParseLine("passes ms: stab 1.0 fields x\n", values));
+    EXPECT_FALSE(PassTimesCapture::ParseLine("other 1.0\n", values));
+
+    PassTimesCapture capture;
+    EXPECT_NE(capture.Summary().find("no window"), std::string::npos);
+    ASSERT_TRUE(capture.Start());
+    for (double fields : {3.0, 1.0, 2.0})
+        std::fprintf(stderr,
+                     "passes ms: stab 0.100 fields %.3f hist 0.000 pre 0.000 state 0.000 main 9.000 blit 0.000 "
+                     "debris 0.500\n",
+                     fields);
+    std::fprintf(stderr, "a line of the plugin's own\n");
+    capture.Stop();
+    EXPECT_EQ(capture.Summary(),
+              "pass times, median of 3 windows of 30 frames, ms: stab 0.100 fields 2.000 hist 0.000 pre 0.000 "
+              "state 0.000 main 9.000 blit 0.000 debris 0.500");
 }
 
 }  // namespace
