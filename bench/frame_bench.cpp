@@ -5,7 +5,10 @@
 
 #include <GL/glew.h>
 
+#include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "host/demo_figure.h"
 #include "host/gl_context.h"
@@ -13,6 +16,7 @@
 #include "host/input_texture.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
+#include "tools/render/pass_times.h"
 
 namespace {
 
@@ -55,6 +59,53 @@ BENCHMARK(RenderKorvo)
     ->Args({1280, 720, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The frame's eight pass segments with CPU pass timing (FX_PASS_TIMES=cpu: glFinish between
+// segments), reported as counters in milliseconds: the median of the 30-frame windows the
+// plugin prints. Argument: 0 the defaults, 1 every feature on.
+void KorvoPassSegments(benchmark::State& state) {
+    constexpr std::uint32_t kWidth = 1280, kHeight = 720;
+    GlContext::Shared();
+    setenv("FX_PASS_TIMES", "cpu", 1);  // read by the plugin as it loads
+    auto library = PluginLibrary::Load(ZELTO_PLUGIN_PATH);
+    unsetenv("FX_PASS_TIMES");
+    library->SetStateChecking(false);
+    auto instance = PluginInstance::Instantiate(*library, {0, 0, kWidth, kHeight});
+    if (!instance) {
+        state.SkipWithError("instantiation failed");
+        return;
+    }
+    if (state.range(0) == 1) {
+        const std::vector<std::pair<const char*, float>> everything = {
+            {"Copies", 7.f},     {"Volume_3D", 1.f}, {"Motion_Mode", 1.f}, {"Motion", 1.f},
+            {"Studio_3D", 1.f},  {"Scope", 1.f},     {"Edge_Smooth", 0.8f}, {"Inertia", 2.f},
+            {"Render_Scale", 1.f}};
+        for (const auto& [name, value] : everything) instance->SetParameter(name, value);
+    }
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+    double time = 0.0;
+    InputTexture input = InputTexture::Create(MakeDemoFigure(kWidth, kHeight, time, DemoBackground::kBackdrop));
+    instance->RenderFrame(HostClock::At(time, 120.f), target, input.Info());  // compiles the programs
+    glFinish();
+    zelto::tools::PassTimesCapture capture;
+    capture.Start();
+    for (auto _ : state) {
+        time += 1.0 / 60.0;
+        instance->RenderFrame(HostClock::At(time, 120.f), target, input.Info());
+        glFinish();
+    }
+    capture.Stop();
+    const char* names[] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
+    const auto medians = capture.Medians();
+    for (int k = 0; k < zelto::tools::PassTimesCapture::kSegments; ++k)
+        state.counters[names[k]] = medians[static_cast<std::size_t>(k)];
+    instance->Deinstantiate();
+    input.Release();
+    target.Release();
+}
+
+// 61 frames: the first timed window starts with the frame after the compiling one.
+BENCHMARK(KorvoPassSegments)->Arg(0)->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

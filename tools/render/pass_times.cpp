@@ -97,20 +97,29 @@ bool PassTimesCapture::ParseLine(const std::string& line, std::array<double, kSe
     return true;
 }
 
+std::array<double, PassTimesCapture::kSegments> PassTimesCapture::Medians() const {
+    std::array<double, kSegments> medians{};
+    if (windows_.empty()) return medians;
+    for (std::size_t k = 0; k < medians.size(); ++k) {
+        std::vector<double> column;
+        for (const auto& window : windows_) column.push_back(window[k]);
+        std::sort(column.begin(), column.end());
+        const std::size_t n = column.size();
+        medians[k] = n % 2 == 1 ? column[n / 2] : 0.5 * (column[n / 2 - 1] + column[n / 2]);
+    }
+    return medians;
+}
+
 std::string PassTimesCapture::Summary() const {
     if (windows_.empty())
         return "pass times: no window of 30 frames completed (render at least 30 frames of a ZeltoFX plugin)";
     std::ostringstream out;
     out << "pass times, median of " << windows_.size() << " window" << (windows_.size() == 1 ? "" : "s")
         << " of 30 frames, ms:";
+    const auto medians = Medians();
     for (int k = 0; k < kSegments; ++k) {
-        std::vector<double> column;
-        for (const auto& window : windows_) column.push_back(window[static_cast<std::size_t>(k)]);
-        std::sort(column.begin(), column.end());
-        const std::size_t n = column.size();
-        const double median = n % 2 == 1 ? column[n / 2] : 0.5 * (column[n / 2 - 1] + column[n / 2]);
         char value[32];
-        std::snprintf(value, sizeof value, "%.3f", median);
+        std::snprintf(value, sizeof value, "%.3f", medians[static_cast<std::size_t>(k)]);
         out << ' ' << kNames[k] << ' ' << value;
     }
     return out.str();

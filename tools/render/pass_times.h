@@ -30,6 +30,8 @@ public:
     // "pass times, median of N windows of 30 frames, ms: stab ... debris ...", or a note when
     // no window completed.
     std::string Summary() const;
+    // Each segment's median over the windows seen, in ms; zeros when there were none.
+    std::array<double, kSegments> Medians() const;
 
     // One "passes ms" line parsed into its eight values; false when it is not one.
     static bool ParseLine(const std::string& line, std::array<double, kSegments>& values);
