@@ -9,7 +9,12 @@
 #include "host/gl_object_count.h"
 #include "sdk/gl_loader.h"
 #include "sdk/plugin_dispatch.h"
+#include "framework/frame/pass_program.h"
+#include "framework_glsl.h"
+#include "sdk/gl_scopes.h"
 #include "sdk/program_registry.h"
+#include "sdk/render_target.h"
+#include "sdk/shader.h"
 
 namespace {
 
@@ -102,3 +107,51 @@ TEST_F(FrameworkGL, ABrokenEffectSourceFailsInstantiationWithOneMessage) {
 }
 
 }  // namespace
+
+// The GL idioms every pass relies on: a program scope puts back the program that was in use,
+// the texture-unit binder refuses units outside 0..15, and moving onto a render target or a
+// shader object releases what it held instead of losing the names.
+TEST_F(FrameworkGL, ScopesRestoreWhatWasBoundAndMovesReleaseWhatWasHeld) {
+    ffglex::Shader outer;
+    ffglex::Shader inner;
+    // Two of the framework's small pass programs: the blit's copy and the history capture.
+    ASSERT_TRUE(outer.Compile(zelto::FieldVertexText(), {zelto::glsl::kCopy, zelto::glsl::kCopySize}));
+    ASSERT_TRUE(inner.Compile(zelto::FieldVertexText(), {zelto::glsl::kHistoryCopy, zelto::glsl::kHistoryCopySize}));
+    {
+        ffglex::ScopedProgram first(outer.Program());
+        {
+            ffglex::ScopedProgram second(inner.Program());
+        }
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(static_cast<GLuint>(current), outer.Program()) << "the outer program is in use again";
+    }
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+
+    ffglex::RenderTarget a;
+    ffglex::RenderTarget b;
+    ASSERT_TRUE(a.Create(8, 8, GL_RGBA8));
+    ASSERT_TRUE(b.Create(4, 4, GL_RGBA8));
+    {
+        ffglex::ScopedTextureUnits units;
+        EXPECT_TRUE(units.Bind(15, a.Texture()));
+        EXPECT_FALSE(units.Bind(16, a.Texture())) << "a unit past the sixteen is refused";
+        EXPECT_FALSE(units.Bind(-1, a.Texture()));
+    }
+    const GLuint heldTexture = a.Texture();
+    const GLuint heldFramebuffer = a.Framebuffer();
+    a = std::move(b);
+    EXPECT_FALSE(glIsTexture(heldTexture)) << "the target's old texture was deleted";
+    EXPECT_FALSE(glIsFramebuffer(heldFramebuffer));
+    EXPECT_EQ(a.Width(), 4);
+    EXPECT_FALSE(b.Present());
+    a.Release();
+
+    const std::size_t entries = ffglex::ProgramRegistry::EntryCount();
+    outer = std::move(inner);  // outer gave its program back: the last holder deletes it
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entries - 1);
+    outer.Release();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
