@@ -2,9 +2,9 @@
 // and the inertia low-pass for big outputs.
 #pragma once
 
-#include "framework/frame/frame_context.h"
-#include "framework/frame/pass_program.h"
-#include "framework/frame/ping_pong.h"
+#include "frame/frame_context.h"
+#include "frame/pass_program.h"
+#include "frame/ping_pong.h"
 #include "sdk/multi_target_framebuffer.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"

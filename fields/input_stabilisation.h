@@ -3,9 +3,9 @@
 // "stab" stage with viewports of their own, and hand the host's viewport back.
 #pragma once
 
-#include "framework/frame/frame_context.h"
-#include "framework/frame/pass_program.h"
-#include "framework/frame/ping_pong.h"
+#include "frame/frame_context.h"
+#include "frame/pass_program.h"
+#include "frame/ping_pong.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
 

@@ -3,9 +3,9 @@
 // temporal stabilisation whose current member every consumer reads.
 #pragma once
 
-#include "framework/frame/frame_context.h"
-#include "framework/frame/pass_program.h"
-#include "framework/frame/ping_pong.h"
+#include "frame/frame_context.h"
+#include "frame/pass_program.h"
+#include "frame/ping_pong.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"

@@ -2,8 +2,8 @@
 
 #include "fields_glsl.h"
 #include "fields/temporal_weights.h"
-#include "framework/frame/field_size.h"
-#include "framework/frame/texture_units.h"
+#include "frame/field_size.h"
+#include "frame/texture_units.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {

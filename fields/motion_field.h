@@ -1,9 +1,9 @@
 // The motion field: a fading, spreading history of luma changes at field resolution.
 #pragma once
 
-#include "framework/frame/frame_context.h"
-#include "framework/frame/pass_program.h"
-#include "framework/frame/ping_pong.h"
+#include "frame/frame_context.h"
+#include "frame/pass_program.h"
+#include "frame/ping_pong.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "diagnostics/pass_timing.h"
-#include "framework/frame/field_size.h"
-#include "framework/frame/render_scale.h"
+#include "frame/field_size.h"
+#include "frame/render_scale.h"
 #include "framework/fx_base.h"
 #include "sdk/gl_scopes.h"
 

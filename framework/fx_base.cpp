@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "diagnostics/pass_timing.h"
-#include "framework/frame/field_size.h"
+#include "frame/field_size.h"
 #include "sdk/plugin_dispatch.h"
 
 namespace zelto {

@@ -1,6 +1,6 @@
 #include "framework/main_pass.h"
 
-#include "framework/frame/texture_units.h"
+#include "frame/texture_units.h"
 #include "framework_glsl.h"
 
 namespace zelto {

@@ -3,9 +3,9 @@
 // framework input bound, and the blit that upscales a scaled target.
 #pragma once
 
-#include "framework/frame/frame_context.h"
-#include "framework/frame/pass_program.h"
-#include "framework/frame/shared_target_pool.h"
+#include "frame/frame_context.h"
+#include "frame/pass_program.h"
+#include "frame/shared_target_pool.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"

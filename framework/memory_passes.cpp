@@ -4,7 +4,7 @@
 
 #include "framework/memory_passes.h"
 
-#include "framework/frame/texture_units.h"
+#include "frame/texture_units.h"
 #include "framework_glsl.h"
 
 namespace zelto {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "framework/frame/frame_context.h"
-#include "framework/frame/pass_program.h"
-#include "framework/frame/ping_pong.h"
+#include "frame/frame_context.h"
+#include "frame/pass_program.h"
+#include "frame/ping_pong.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"

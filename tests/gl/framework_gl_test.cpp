@@ -9,7 +9,7 @@
 #include "host/gl_object_count.h"
 #include "sdk/gl_loader.h"
 #include "sdk/plugin_dispatch.h"
-#include "framework/frame/pass_program.h"
+#include "frame/pass_program.h"
 #include "framework_glsl.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/program_registry.h"

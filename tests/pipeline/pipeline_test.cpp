@@ -2,9 +2,9 @@
 // the memory-pass size rules.
 #include <gtest/gtest.h>
 
-#include "framework/frame/field_size.h"
+#include "frame/field_size.h"
 #include "framework/memory_passes.h"
-#include "framework/frame/render_scale.h"
+#include "frame/render_scale.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/frame/frame_step.h"
+#include "frame/frame_step.h"
 #include "sdk/host_time_units.h"
 
 namespace {

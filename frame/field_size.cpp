@@ -1,4 +1,4 @@
-#include "framework/frame/field_size.h"
+#include "frame/field_size.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "framework/frame/shared_target_pool.h"
+#include "frame/shared_target_pool.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "framework/frame/pass_program.h"
+#include "frame/pass_program.h"
 
 #include "shaders_glsl.h"
 

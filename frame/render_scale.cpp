@@ -1,4 +1,4 @@
-#include "framework/frame/render_scale.h"
+#include "frame/render_scale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "framework/frame/frame_step.h"
+#include "frame/frame_step.h"
 
 namespace zelto {
 
