@@ -12,6 +12,7 @@
 namespace zelto::test {
 namespace {
 
+#ifndef _WIN32  // no picture files on Windows: the failure message alone reports there
 std::filesystem::path OutputFolder() {
     const char* configured = std::getenv("ZELTO_TEST_OUTPUT_DIR");
     return configured != nullptr ? std::filesystem::path(configured) : std::filesystem::path("test_output");
@@ -25,6 +26,7 @@ std::string FileStem(const std::string& name) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
     return stem;
 }
+#endif
 
 }  // namespace
 
