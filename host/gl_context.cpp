@@ -93,7 +93,9 @@ GlContext::~GlContext() {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     if (context_ != nullptr) eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    // No eglTerminate: every context of the process shares this one display, so terminating
+    // it would pull the driver from under the others; and with the driver unloaded before the
+    // process ends, LeakSanitizer sees its allocations as leaks of unknown origin.
 }
 
 void GlContext::MakeCurrent() const {

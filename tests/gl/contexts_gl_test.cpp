@@ -91,9 +91,7 @@ TEST_F(Contexts, EachContextGetsItsOwnProgramsAndTargets) {
     const GlObjectCount onFirst = CountGlObjects();
     ASSERT_GT(onFirst.programs, 0);
 
-    // Never destroyed, like the shared context: on Linux both share one EGL display, which
-    // tearing this one down would terminate.
-    [[maybe_unused]] GlContext* second = GlContext::Create().release();
+    std::unique_ptr<GlContext> second = GlContext::Create();
     EXPECT_EQ(CountGlObjects(), GlObjectCount{}) << "a fresh context starts empty";
     {
         Slot b(*library);
@@ -117,6 +115,8 @@ TEST_F(Contexts, EachContextGetsItsOwnProgramsAndTargets) {
     a.Release();
     EXPECT_EQ(CountGlObjects().programs, 0);
     EXPECT_GL_STATE_CLEAN(*library);
+    second.reset();  // a host closing its second window; the first context stays current
+    EXPECT_EQ(CountGlObjects().programs, 0);
 }
 
 }  // namespace
