@@ -9,6 +9,7 @@ packages=(
   glslang-tools                                                       # shader validation
   libgtest-dev libgmock-dev libbenchmark-dev                          # tests and benchmarks
   libcli11-dev libstb-dev                                             # the renderer tool
+  clang libclang-rt-14-dev                    # sanitizer and fuzzer runs (tools/test-sanitizers.sh)
 )
 # The Windows build and its tests under Wine (tools/build-windows.sh, tools/test-windows.sh).
 # Without --no-install-recommends Wine pulls in about a hundred further packages.
