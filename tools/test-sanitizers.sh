@@ -6,8 +6,9 @@
 # plugmain_fuzzer for 60 seconds (or $FUZZ_SECONDS) from tests/fuzz/corpus.
 # Any sanitizer report, failed test or fuzzer finding fails the run.
 #
-# Left out of the sanitizer run, to keep CI short (they pass there, but take minutes):
-#   (none yet)
+# No test is left out: from a clean clone the whole run took under 9 minutes on 2 cores busy
+# with other work (the suite 4 of them). Should CI grow too long, the slowest tests are the ones
+# to leave out: mask_stabilisation_gl_test, motion_physics_gl_test, pipeline_gl_test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -33,8 +34,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The fuzzer adds what it finds to a scratch folder; the committed seeds stay as they are.
 # libFuzzer's runtime puts libstdc++ ahead of the shared sanitizer runtime in the program's
 # library list, so the runtime is preloaded to come first, as ASan requires.
+# Its progress goes to fuzz.log; on a finding the end of the log is shown.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-LD_PRELOAD=$(clang++ -print-file-name=libclang_rt.asan-x86_64.so) \
-  "$build/tests/fuzz/plugmain_fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-  -artifact_prefix="$build/fuzz-" "$scratch" tests/fuzz/corpus
+fuzz_log="$build/fuzz.log"
+if ! LD_PRELOAD=$(clang++ -print-file-name=libclang_rt.asan-x86_64.so) \
+    "$build/tests/fuzz/plugmain_fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz-" "$scratch" tests/fuzz/corpus >"$fuzz_log" 2>&1; then
+  tail -n 80 "$fuzz_log" >&2
+  echo "test-sanitizers: plugmain_fuzzer found a fault; the input is $build/fuzz-*, the log $fuzz_log" >&2
+  exit 1
+fi
+grep -E '^(Done|stat::)' "$fuzz_log"

@@ -223,6 +223,8 @@ void RunRequest(ByteReader& reader) {
     switch (request.input) {
         case Input::kNone: input = reader.Take<std::uint8_t>() % 2 == 0 ? 0 : reader.Take<ffgl::Value>(); break;
         case Input::kNumber: input = reader.Take<ffgl::Value>(); break;
+        // Korvo has no text parameters, so the value is always read as float bits (the high
+        // half, garbage here, must be ignored).
         case Input::kSetParameter: input = pointerOrNull(sizeof(ffgl::SetParameterRecord)); break;
         case Input::kElementRef: input = pointerOrNull(sizeof(ffgl::ElementReference)); break;
         case Input::kSetElement: input = pointerOrNull(sizeof(ffgl::SetElementValueRecord)); break;

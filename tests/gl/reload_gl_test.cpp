@@ -49,9 +49,9 @@ bool LibraryIsLoaded(const std::string& path) {
     return true;
 }
 
-// One host session with the library: load, the host's queries, an instance that renders one
-// frame at half scale, release, deinitialise, unload.
-void RunSession() {
+// One host session with the library: load, initialise, an instance that renders one frame at
+// half scale, release, deinitialise (or not: not every host does), unload.
+void RunSession(bool deinitialise) {
     std::unique_ptr<PluginLibrary> library = PluginLibrary::Load(ZELTO_PLUGIN_PATH);
     ASSERT_EQ(library->Initialise(), ffgl::kSuccess);
     Rgba8Image picture(kWidth, kHeight);
@@ -66,16 +66,16 @@ void RunSession() {
     EXPECT_EQ(instance->Deinstantiate(), ffgl::kSuccess);
     input.Release();
     target.Release();
-    EXPECT_EQ(library->Deinitialise(), ffgl::kSuccess);
+    if (deinitialise) EXPECT_EQ(library->Deinitialise(), ffgl::kSuccess);
     EXPECT_EQ(library->TakeStateViolations(), std::vector<std::string>{});
 }
 
 class Reload : public zelto::test::GlTest {};
 
 TEST_F(Reload, UnloadingLeavesNothingBehind) {
-    for (int session = 0; session < 2; ++session) {
-        SCOPED_TRACE("session " + std::to_string(session));
-        RunSession();
+    for (const bool deinitialise : {true, false}) {
+        SCOPED_TRACE(deinitialise ? "deinitialised before unloading" : "unloaded without deinitialising");
+        RunSession(deinitialise);
         if (HasFatalFailure()) return;
         // Otherwise the leak check below would prove nothing.
         ASSERT_FALSE(LibraryIsLoaded(ZELTO_PLUGIN_PATH)) << "the library stayed mapped after unloading";
