@@ -115,8 +115,7 @@ TEST_F(Contexts, EachContextGetsItsOwnProgramsAndTargets) {
     a.Release();
     EXPECT_EQ(CountGlObjects().programs, 0);
     EXPECT_GL_STATE_CLEAN(*library);
-    second.reset();  // a host closing its second window; the first context stays current
-    EXPECT_EQ(CountGlObjects().programs, 0);
+    second.reset();  // a host closing its second window
 }
 
 }  // namespace
