@@ -66,7 +66,9 @@ void RunSession(bool deinitialise) {
     EXPECT_EQ(instance->Deinstantiate(), ffgl::kSuccess);
     input.Release();
     target.Release();
-    if (deinitialise) EXPECT_EQ(library->Deinitialise(), ffgl::kSuccess);
+    if (deinitialise) {
+        EXPECT_EQ(library->Deinitialise(), ffgl::kSuccess);
+    }
     EXPECT_EQ(library->TakeStateViolations(), std::vector<std::string>{});
 }
 
