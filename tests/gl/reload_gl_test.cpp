@@ -15,16 +15,9 @@
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/sanitizers.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELTO_LEAK_CHECKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELTO_LEAK_CHECKS 1
-#endif
-#if defined(ZELTO_LEAK_CHECKS)
+#if defined(ZELTO_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -82,7 +75,7 @@ TEST_F(Reload, UnloadingLeavesNothingBehind) {
         // Otherwise the leak check below would prove nothing.
         ASSERT_FALSE(LibraryIsLoaded(ZELTO_PLUGIN_PATH)) << "the library stayed mapped after unloading";
     }
-#if defined(ZELTO_LEAK_CHECKS)
+#if defined(ZELTO_ADDRESS_SANITIZER)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0)
         << "memory the unloaded plugin allocated is still held (the report above names it)";
 #endif
