@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The sanitizer run (.ci/run calls it after tools/test.sh). Builds the plugin, the headless
+# The sanitizer run, the last step of tools/test.sh (and so of CI). Builds the plugin, the headless
 # host, the tools and the whole Linux test suite with clang under AddressSanitizer,
 # LeakSanitizer and UndefinedBehaviorSanitizer (float-cast-overflow included) and libFuzzer
 # coverage into build-sanitize/ (or $SANITIZE_BUILD_DIR), runs the test suite, then runs
@@ -21,8 +21,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DZELTO_SANITIZE=ON -DZELTO_FUZZ=ON
 cmake --build "$build" -j"$(nproc)"
 
-# intercept_tls_get_addr=0: LeakSanitizer needs it with Mesa here (Mesa allocates thread-local
-# storage dynamically, which the sanitizer's interception of __tls_get_addr mishandles).
+# intercept_tls_get_addr=0: LeakSanitizer needs it with Mesa's libraries here.
 # Leaks are checked at every program's exit; only libraries that are not ours are suppressed.
 export ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=1:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0
