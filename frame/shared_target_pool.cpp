@@ -19,11 +19,13 @@ struct PoolEntry {
 
 namespace {
 
-// Created on first use and never destroyed while the library is loaded; the host calls every
-// instance from its one render thread, so it needs no lock.
+// Created on first use and destroyed with the library, so that nothing of it outlives an
+// unload (hosts unload and reload plugins when they rescan). By then every instance has given
+// its targets back; an entry's destructor makes no GL call. The host calls every instance from
+// its one render thread, so it needs no lock.
 std::vector<std::unique_ptr<PoolEntry>>& Entries() {
-    static auto* entries = new std::vector<std::unique_ptr<PoolEntry>>();
-    return *entries;
+    static std::vector<std::unique_ptr<PoolEntry>> entries;
+    return entries;
 }
 
 bool Matches(const PoolEntry& entry, void* context, int width, int height) {

@@ -90,7 +90,6 @@ std::unique_ptr<GlContext> GlContext::Create(int major, int minor) {
 std::unique_ptr<GlContext> GlContext::CreateSharing(int major, int minor) const {
     std::unique_ptr<GlContext> result(new GlContext());
     result->display_ = display_;
-    result->ownsDisplay_ = false;
     EGLContext context = CreateCoreContext(display_, major, minor, context_);
     result->context_ = context;
     if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
@@ -107,7 +106,9 @@ GlContext::~GlContext() {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     if (context_ != nullptr) eglDestroyContext(display_, context_);
-    if (ownsDisplay_) eglTerminate(display_);
+    // No eglTerminate: every context of the process shares this one display, so terminating
+    // it would pull the driver from under the others; and with the driver unloaded before the
+    // process ends, LeakSanitizer sees its allocations as leaks of unknown origin.
 }
 
 void GlContext::MakeCurrent() const {

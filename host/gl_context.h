@@ -40,7 +40,6 @@ private:
     void* context_ = nullptr;  // EGLContext; under WGL the HGLRC
     std::string renderer_;
     std::string version_;
-    bool ownsDisplay_ = true;  // a sharing context leaves the display to the context it shares
 };
 
 }  // namespace zelto::host

@@ -59,4 +59,4 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DZELTO_GTEST_SOURCE_DIR=/usr/src/googletest \
     -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64
 cmake --build "$build" -j"${JOBS:-$(nproc)}"
-echo "build-windows: $build/Zelto_Korvo.dll"
+echo "build-windows: $build/Zelto_Korvo.dll (stripped; symbols in Zelto_Korvo.dll.debug)"

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev                          # tests and benchmarks
   libcli11-dev libstb-dev nlohmann-json3-dev                          # the renderer tool
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev  # its video in and out
+  clang libclang-rt-14-dev                    # sanitizer and fuzzer runs (tools/test-sanitizers.sh)
 )
 # The Windows build and its tests under Wine (tools/build-windows.sh, tools/test-windows.sh).
 # Without --no-install-recommends Wine pulls in about a hundred further packages.

@@ -283,7 +283,8 @@ TEST_F(PhysicsShaderGL, SpringAndVelocityMemoryAreTheSamePerSecondAt30And60Fps) 
         int frames = 0;
         for (const Checkpoint& checkpoint : checkpoints) {
             for (; frames < static_cast<int>(std::lround(checkpoint.seconds * fps)); ++frames) probe_->Step(uniforms);
-            const float* p = probe_->Physics().At(kSize / 2, kSize / 2);
+            const auto physics = probe_->Physics();  // p points into it
+            const float* p = physics.At(kSize / 2, kSize / 2);
             EXPECT_NEAR(p[2], continuous(checkpoint.seconds), checkpoint.tolerance) << fps << " fps at " << checkpoint.seconds << " s";
             EXPECT_NEAR(p[3], -continuous(checkpoint.seconds), checkpoint.tolerance) << fps << " fps at " << checkpoint.seconds << " s";
         }
@@ -292,7 +293,8 @@ TEST_F(PhysicsShaderGL, SpringAndVelocityMemoryAreTheSamePerSecondAt30And60Fps) 
         // (exactly, because keep is an exponential of dt).
         probe_->Load(AffineField{}, Uniform({1, -0.5, 0, 0}), AffineField{});
         for (int i = 0; i < static_cast<int>(std::lround(0.3 * fps)); ++i) probe_->Step(uniforms);
-        const float* p = probe_->Physics().At(kSize / 2, kSize / 2);
+        const auto physics = probe_->Physics();
+        const float* p = physics.At(kSize / 2, kSize / 2);
         EXPECT_NEAR(p[0], std::exp(-1.2), 1e-4) << fps << " fps";
         EXPECT_NEAR(p[1], -0.5 * std::exp(-1.2), 1e-4) << fps << " fps";
     }

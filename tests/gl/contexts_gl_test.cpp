@@ -98,9 +98,7 @@ TEST_F(Contexts, EachContextGetsItsOwnProgramsAndTargets) {
     const GlObjectCount onFirst = CountGlObjects();
     ASSERT_GT(onFirst.programs, 0);
 
-    // Never destroyed, like the shared context: on Linux both share one EGL display, which
-    // tearing this one down would terminate.
-    [[maybe_unused]] GlContext* second = GlContext::Create().release();
+    std::unique_ptr<GlContext> second = GlContext::Create();
     EXPECT_EQ(CountGlObjects(), GlObjectCount{}) << "a fresh context starts empty";
     {
         Slot b(*library);
@@ -124,6 +122,7 @@ TEST_F(Contexts, EachContextGetsItsOwnProgramsAndTargets) {
     a.Release();
     EXPECT_EQ(CountGlObjects().programs, 0);
     EXPECT_GL_STATE_CLEAN(*library);
+    second.reset();  // a host closing its second window
 }
 
 // Pass timing keeps its timer queries per context: an instance on a second context, or on a

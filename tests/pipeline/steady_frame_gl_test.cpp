@@ -14,6 +14,7 @@
 #include "host/input_texture.h"
 #include "sdk/gl_loader.h"
 #include "sdk/gl_objects.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 std::atomic<bool> gCounting{false};
@@ -27,6 +28,13 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+#if defined(ZELTO_ADDRESS_SANITIZER)
+// Under AddressSanitizer the forms of new and delete not replaced above (arrays, aligned) are
+// the sanitizer's, and the GL driver's C++ code mixes them with these; the blocks all come from
+// malloc either way, so only the sanitizer's check of matching pairs is switched off.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "alloc_dealloc_mismatch=0"; }
+#endif
 
 namespace {
 

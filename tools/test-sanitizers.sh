@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The sanitizer run, the last step of tools/test.sh (and so of CI). Builds the plugin, the headless
+# host, the tools and the whole Linux test suite with clang under AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer (float-cast-overflow included) and libFuzzer
+# coverage into build-sanitize/ (or $SANITIZE_BUILD_DIR), runs the test suite, then runs
+# plugmain_fuzzer for 60 seconds (or $FUZZ_SECONDS) from tests/fuzz/corpus.
+# Any sanitizer report, failed test or fuzzer finding fails the run.
+#
+# No test is left out: from a clean clone the whole run took under 9 minutes on 2 cores busy
+# with other work (the suite 4 of them). Should CI grow too long, the slowest tests are the ones
+# to leave out: mask_stabilisation_gl_test, motion_physics_gl_test, pipeline_gl_test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash tools/install-deps.sh
+build=${SANITIZE_BUILD_DIR:-build-sanitize}
+fuzz_seconds=${FUZZ_SECONDS:-60}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DZELTO_SANITIZE=ON -DZELTO_FUZZ=ON
+cmake --build "$build" -j"$(nproc)"
+
+# intercept_tls_get_addr=0: LeakSanitizer needs it with Mesa's libraries here.
+# Leaks are checked at every program's exit; only libraries that are not ours are suppressed.
+export ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=1:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+(cd "$build" && MESA_GL_VERSION_OVERRIDE=4.1 MESA_GLSL_VERSION_OVERRIDE=410 \
+  ctest --output-on-failure -j"$(nproc)")
+
+# The fuzzer adds what it finds to a scratch folder; the committed seeds stay as they are.
+# libFuzzer's runtime puts libstdc++ ahead of the shared sanitizer runtime in the program's
+# library list, so the runtime is preloaded to come first, as ASan requires.
+# Its progress goes to fuzz.log; on a finding the end of the log is shown.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fuzz_log="$build/fuzz.log"
+if ! LD_PRELOAD=$(clang++ -print-file-name=libclang_rt.asan-x86_64.so) \
+    "$build/tests/fuzz/plugmain_fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz-" "$scratch" tests/fuzz/corpus >"$fuzz_log" 2>&1; then
+  tail -n 80 "$fuzz_log" >&2
+  echo "test-sanitizers: plugmain_fuzzer found a fault; the input is $build/fuzz-*, the log $fuzz_log" >&2
+  exit 1
+fi
+grep -E '^(Done|stat::)' "$fuzz_log"
