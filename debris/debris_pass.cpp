@@ -152,7 +152,7 @@ DebrisPass::FrameValues DebrisPass::MakeFrameValues(const DebrisControls& contro
     values.ground = SafeControl(controls.ground, 1.f, 0.f, 1.f);
     values.inertia = SafeControl(controls.inertia, 1.f, 0.f, 2.f);
     values.dt = SafeControl(frameStepSeconds, 1.f / 60.f, 1.f / 240.f, 1.f / 15.f);
-    values.seed = static_cast<float>(counter_ % 9973u) * 0.61803f + 1.f;
+    values.seed = clock_.Seed();
     values.aspect = height_ >= 1 ? static_cast<float>(width_) / static_cast<float>(height_) : 1.7778f;
     return values;
 }
@@ -164,9 +164,8 @@ void DebrisPass::Run(const DebrisControls& controls, const DebrisInputs& inputs)
     // Resize step: the accumulation targets follow the host viewport, before any drawing.
     const bool havePieces = width > 0 && height > 0 && ResizeAccumulation(width, height);
 
-    ++counter_;
     const float dt = SafeControl(inputs.frameStepSeconds, 1.f / 60.f, 1.f / 240.f, 1.f / 15.f);
-    particleTime_ = std::fmod(particleTime_ + dt, 4096.f);
+    clock_.Advance(dt);
     const FrameValues values = MakeFrameValues(controls, dt);
 
     const int cur = set_;

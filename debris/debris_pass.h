@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "debris/debris_clock.h"
 #include "debris/debris_gl.h"
 #include "debris/debris_materials.h"
 #include "framework/shared_target_pool.h"
@@ -73,8 +74,8 @@ public:
     void Release();
 
     // Read-only, for tests and diagnostics.
-    std::uint32_t Counter() const { return counter_; }
-    float ParticleTime() const { return particleTime_; }
+    std::uint32_t Counter() const { return clock_.counter; }
+    float ParticleTime() const { return clock_.particleTime; }
     int CurrentSet() const { return set_; }
     int PreparedWidth() const { return width_; }
     int PreparedHeight() const { return height_; }
@@ -120,8 +121,7 @@ private:
     void SetLookUniforms(ffglex::Shader& program, const FrameValues& values);
 
     int autoMaterial_ = 0;
-    std::uint32_t counter_ = 0;  // debris frames run
-    float particleTime_ = 0.f;   // seconds of debris frames, in [0, 4096)
+    DebrisClock clock_;
     int set_ = 0;                // the state set holding the current state
     int width_ = 0;              // internal size last prepared
     int height_ = 0;

@@ -51,7 +51,7 @@ void DebrisPass::SetLookUniforms(ffglex::Shader& program, const FrameValues& val
     program.SetInt("s3Tex", kDrawS3);
     program.SetFloat("aspect", values.aspect);
     program.SetFloat("lastDt", values.dt);
-    program.SetFloat("ptime", particleTime_);
+    program.SetFloat("ptime", clock_.particleTime);
     program.SetFloat("mLife", m.mLife);
     program.SetFloat("mStretch", m.mStretch);
     program.SetFloat("mExpand", m.mExpand);
