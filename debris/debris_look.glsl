@@ -167,8 +167,7 @@ bool pieceLook(int i, Projected p, vec2 uv, vec2 P, PixelLight light, out vec4 c
         float a = max(abs(lq.x), abs(lq.y));
         m = a <= 0.7 ? 1.0 : 0.0;
         thick = a >= 0.55 ? 0.4 : 0.0;
-        c = texture(atlasTex, (tile + clamp(lq * 0.5 + 0.5, 0.02, 0.98)) / vec2(12.0, 8.0));
-        shiny = true;
+        c = atlasAt(tile, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
     }
 
     if (emissive < 0.5 && mShape != 3) {

@@ -14,6 +14,7 @@
 #include "debris/debris_gl.h"
 #include "debris/debris_materials.h"
 #include "framework/shared_target_pool.h"
+#include "sdk/gl_scopes.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
@@ -118,7 +119,8 @@ private:
     void ReleaseAccumulation();
     void AccumulatePieces(const FrameValues& values, int width, int height);
     void Composite(const FrameValues& values, const DebrisInputs& inputs, bool havePieces);
-    void SetLookUniforms(ffglex::Shader& program, const FrameValues& values);
+    // The colour target, the new atlas and state on their units, and the drawing's uniforms.
+    void BindLook(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameValues& values);
 
     int autoMaterial_ = 0;
     DebrisClock clock_;

@@ -41,7 +41,10 @@ void DebrisPass::ReleaseAccumulation() {
     for (ffglex::RenderTarget& target : accumulation_) target.Release();
 }
 
-void DebrisPass::SetLookUniforms(ffglex::Shader& program, const FrameValues& values) {
+void DebrisPass::BindLook(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameValues& values) {
+    units.Bind(kDrawFx, ColourTarget()->Texture());
+    units.Bind(kDrawAtlas, atlases_[set_].Texture());
+    for (int stage = 0; stage < kStageCount; ++stage) units.Bind(kDrawS0 + stage, stages_[set_][stage].Texture());
     const DebrisMaterial& m = *values.material;
     program.SetInt("fxTex", kDrawFx);
     program.SetInt("atlasTex", kDrawAtlas);
@@ -71,10 +74,7 @@ void DebrisPass::AccumulatePieces(const FrameValues& values, int width, int heig
 
     ffglex::ScopedProgram program(pieces_.Program());
     ffglex::ScopedTextureUnits units;
-    units.Bind(kDrawFx, ColourTarget()->Texture());
-    units.Bind(kDrawAtlas, atlases_[set_].Texture());
-    for (int stage = 0; stage < kStageCount; ++stage) units.Bind(kDrawS0 + stage, stages_[set_][stage].Texture());
-    SetLookUniforms(pieces_, values);
+    BindLook(pieces_, units, values);
     pieces_.SetVec2("targetSize", static_cast<float>(width), static_cast<float>(height));
 
     ScopedBlendState blendState;
@@ -99,10 +99,7 @@ void DebrisPass::Composite(const FrameValues& values, const DebrisInputs& inputs
     ffglex::ScopedViewport viewport(inputs.viewportX, inputs.viewportY, inputs.viewportWidth, inputs.viewportHeight);
     ffglex::ScopedProgram program(composite_.Program());
     ffglex::ScopedTextureUnits units;
-    units.Bind(kDrawFx, ColourTarget()->Texture());
-    units.Bind(kDrawAtlas, atlases_[set_].Texture());
-    for (int stage = 0; stage < kStageCount; ++stage) units.Bind(kDrawS0 + stage, stages_[set_][stage].Texture());
-    SetLookUniforms(composite_, values);
+    BindLook(composite_, units, values);
     if (havePieces) {
         units.Bind(kDrawFront, accumulation_[0].Texture());
         units.Bind(kDrawBehind, accumulation_[1].Texture());

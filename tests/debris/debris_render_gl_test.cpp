@@ -4,10 +4,8 @@
 // Release, a 1 x 1 viewport.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include "host/gl_object_count.h"
@@ -16,21 +14,7 @@
 #include "sdk/gl_scopes.h"
 #include "tests/debris/debris_render_reference.h"
 #include "tests/debris/debris_test_support.h"
-
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// GCC takes the replaced operator new for the standard one and warns about free below.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/allocation_counter.h"
 
 namespace zelto::test {
 namespace {
@@ -258,16 +242,16 @@ TEST_F(DebrisRenderGL, SteadyFrameCreatesNoGlObjectAndAllocatesNothing) {
         rig.Pass().Run(Controls(kSolid), inputs);
     }
     const std::uint64_t objects = ffglex::gl::ObjectsCreated();
-    gAllocations = 0;
+    long allocations = 0;
     for (int frame = 0; frame < 5; ++frame) {
         rig.Host().Bind();
-        gCounting = true;
+        StartCountingAllocations();
         const bool prepared = rig.Pass().Prepare(kInternalWidth, kInternalHeight);
         rig.Pass().Run(Controls(kSolid), inputs);
-        gCounting = false;
+        allocations += StopCountingAllocations();
         ASSERT_TRUE(prepared);
     }
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(ffglex::gl::ObjectsCreated(), objects);
 }
 

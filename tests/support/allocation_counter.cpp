@@ -1,0 +1,34 @@
+#include "tests/support/allocation_counter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+// GCC takes the replaced operator new for the standard one and warns about free below.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace zelto::test {
+
+void StartCountingAllocations() {
+    gAllocations = 0;
+    gCounting = true;
+}
+
+long StopCountingAllocations() {
+    gCounting = false;
+    return gAllocations.load();
+}
+
+}  // namespace zelto::test
