@@ -7,9 +7,12 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "debris/debris_clock.h"
 #include "sdk/gl_objects.h"
+#include "sdk/gl_scopes.h"
 #include "tests/debris/debris_test_support.h"
 
 namespace zelto::test {
@@ -296,6 +299,74 @@ TEST_F(DebrisSimulationGL, SpawnChanceIsCappedAt95Percent) {
         EXPECT_NEAR(share, c.chance, 0.045f) << "material " << c.material << " amount " << c.amount;
         if (c.chance == 0.95f) {
             EXPECT_LT(spawned, kFrames * kPieces);
+        }
+    }
+}
+
+// ---- Atlas ---------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> ReadAtlas(const DebrisPass& pass, int set) {
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(DebrisPass::kAtlasWidth) * DebrisPass::kAtlasHeight * 4);
+    ffglex::ScopedTexture2D bound(pass.AtlasTexture(set));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    return texels;
+}
+
+// In its birth frame a piece's tile takes the picture around its birth point, a square of side
+// twice its size, clamped to the picture's edge; in later frames every tile is carried over.
+TEST_F(DebrisSimulationGL, AtlasCapturesTheBirthPictureAndCarriesItOver) {
+    for (float& value : rig.mask.texels) value = 0.5f;  // an edge that moves, everywhere
+    for (int i = 0; i < DebrisRig::kFieldWidth * DebrisRig::kFieldHeight; ++i) rig.physics.texels[i * 4] = 0.5f;
+    for (int y = 0; y < rig.picture.height; ++y)
+        for (int x = 0; x < rig.picture.width; ++x) {
+            float* t = rig.picture.At(x, y);
+            t[0] = (x + 0.5f) / rig.picture.width;
+            t[1] = (y + 0.5f) / rig.picture.height;
+            t[2] = ((x / 4 + y / 4) % 2) ? 0.8f : 0.1f;
+            t[3] = 1.f;
+        }
+    rig.LoadState(PieceSet{});
+    ASSERT_TRUE(rig.Step(Controls(kFragment), 1.f / 60));
+    const PieceSet born = rig.State();
+    const std::vector<std::uint8_t> atlas = ReadAtlas(rig.Pass(), rig.Pass().CurrentSet());
+    int worst = 0, spawned = 0, reachingOut = 0;
+    for (int i = 0; i < kPieces; ++i) {
+        const Piece& p = born[static_cast<std::size_t>(i)];
+        if (p.spawned < 0.5f) continue;
+        ++spawned;
+        const float halfU = p.size / kAspect;
+        reachingOut += (p.posX - halfU < 0.f || p.posX + halfU > 1.f || p.posY - p.size < 0.f || p.posY + p.size > 1.f);
+        for (int ty = 0; ty < 32; ++ty)
+            for (int tx = 0; tx < 32; ++tx) {
+                const float locX = (tx + 0.5f) / 32.f * 2.f - 1.f, locY = (ty + 0.5f) / 32.f * 2.f - 1.f;
+                const auto expected = rig.picture.Sample(p.posX + locX * halfU, p.posY + locY * p.size);
+                const std::uint8_t* actual =
+                    &atlas[(static_cast<std::size_t>((i / 12) * 32 + ty) * DebrisPass::kAtlasWidth + (i % 12) * 32 + tx) * 4];
+                for (int c = 0; c < 4; ++c)
+                    worst = std::max(worst, std::abs(actual[c] - static_cast<int>(std::lround(expected[c] * 255.f))));
+            }
+    }
+    EXPECT_GT(spawned, 40);
+    EXPECT_GT(reachingOut, 0) << "some tile should reach past the picture's edge";
+    // The 8-bit picture is filtered with the GPU's fixed-point weights; the reference samples the
+    // float picture: one step for each, and one for the atlas's own rounding.
+    EXPECT_LE(worst, 3);
+
+    // Hardly any chance to spawn: the tiles stay as they are.
+    for (int frame = 0; frame < 3; ++frame) {
+        const std::vector<std::uint8_t> before = ReadAtlas(rig.Pass(), rig.Pass().CurrentSet());
+        ASSERT_TRUE(rig.Step(Controls(kFragment, 0.0011f), 1.f / 60));
+        const PieceSet now = rig.State();
+        const std::vector<std::uint8_t> after = ReadAtlas(rig.Pass(), rig.Pass().CurrentSet());
+        for (int i = 0; i < kPieces; ++i) {
+            if (now[static_cast<std::size_t>(i)].spawned > 0.5f) continue;
+            for (int ty = 0; ty < 32; ++ty) {
+                const std::size_t row = (static_cast<std::size_t>((i / 12) * 32 + ty) * DebrisPass::kAtlasWidth + (i % 12) * 32) * 4;
+                ASSERT_TRUE(std::equal(before.begin() + static_cast<std::ptrdiff_t>(row),
+                                       before.begin() + static_cast<std::ptrdiff_t>(row + 32 * 4),
+                                       after.begin() + static_cast<std::ptrdiff_t>(row)))
+                    << "tile " << i << " changed without a birth";
+            }
         }
     }
 }
