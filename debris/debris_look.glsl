@@ -41,7 +41,7 @@ PixelLight pixelLight(vec2 uv)
 // What piece i adds at P. False when it adds nothing (out of reach, dead, blinking off or too
 // faint). Otherwise `colour` is its premultiplied colour for its layer, `glow` its emissive
 // share and `front` whether it passes in front of the effect.
-bool pieceLook(int i, Projected p, vec2 uv, vec2 P, PixelLight light, out vec4 colour, out vec3 glow, out bool front)
+bool pieceLook(int i, Projected p, vec2 uv, vec2 P, out vec4 colour, out vec3 glow, out bool front)
 {
     colour = vec4(0.0);
     glow = vec3(0.0);
@@ -86,23 +86,23 @@ bool pieceLook(int i, Projected p, vec2 uv, vec2 P, PixelLight light, out vec4 c
     vec3 n = normalize(vec3(ca * sin(tilt), sa * sin(tilt), ct));
     float dif = abs(dot(n, Lk));
     float backside = ct < 0.0 ? 0.62 : 1.0;
-    vec3 env = light.env;
 
     vec2 tile = vec2(float(i % 12), float(i / 12));
     vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
 
+    // The shape's cover first, then the colour: most of a reach square lies outside the shape,
+    // and there the colour, the light and their texture reads are not needed. The order does
+    // not change the result; no step of the cover uses the colour.
     float m = 0.0;
-    vec4 c = vec4(0.0);
     float thick = 0.0;
     float emissive = 0.0;
-    bool shiny = mShape == 1 || mShape == 8;
+    vec2 q = vec2(0.0);  // drops and sparks: along and across the travel
     if (mShape == 0) {
         float th = satan(lf.y, lf.x);
         float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
         float r = length(lf);
         m = 1.0 - smoothstep(rr - 0.06, rr, r);
         thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
-        c = atlasAt(tile, tuv);
     } else if (mShape == 1) {
         float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
         float th = satan(lf.y, lf.x) + ph;
@@ -110,26 +110,15 @@ bool pieceLook(int i, Projected p, vec2 uv, vec2 P, PixelLight light, out vec4 c
         float r = length(lf);
         m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
         thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
-        c = atlasAt(tile, tuv);
-        c.rgb += 0.3 * thick * c.a;  // the polished edge catches light
     } else if (mShape == 2) {
         float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
         m = abs(lf.y) <= 1.0 ? 1.0 - smoothstep(w - 0.05, w, abs(lf.x)) : 0.0;
         thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
-        c = atlasAt(tile, tuv);
-        c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
-        c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;  // the midrib
     } else if (mShape == 3) {
         vec2 e = p.spd > 0.0001 ? p.vP / p.spd : vec2(0.0, -1.0);
-        vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+        q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
         q.x /= 1.0 + mStretch * p.spd * 8.0 + blurLen;
         m = 1.0 - smoothstep(0.85, 1.0, length(q));
-        vec3 body = unpm(atlasAt(tile, vec2(0.5)), vec3(0.6));
-        vec3 nd = vec3(q.x * 0.9, q.y * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
-        float fr = pow(1.0 - nd.z, 3.0);
-        vec3 col = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
-        col += pow(max(dot(reflect(-Lk, nd), vec3(0.0, 0.0, 1.0)), 0.0), 50.0) * 1.6;
-        c = vec4(col, 0.85 + 0.15 * fr);
     } else if (mShape == 4) {
         float rot = age * (0.6 + 0.4 * fract(ph));
         vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
@@ -137,29 +126,23 @@ bool pieceLook(int i, Projected p, vec2 uv, vec2 P, PixelLight light, out vec4 c
         float r = length(l);
         vec2 d1 = l - o1, d2 = l - o2;
         m = (exp(-2.2 * r * r) + 0.7 * exp(-3.0 * dot(d1, d1)) + 0.6 * exp(-3.5 * dot(d2, d2))) * 0.32;
-        c = vec4(unpm(atlasAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
         emissive = mAdditive;
     } else if (mShape == 5) {
         float r = length(l);
         float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
         m = (exp(-14.0 * r * r) + (exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y)
                                  + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x)) * 0.5) * mix(1.0, tw, mTwinkle);
-        c = vec4(mix(unpm(atlasAt(tile, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
         emissive = 1.0;
     } else if (mShape == 6) {
         vec2 e = p.spd > 0.0001 ? p.vP / p.spd : vec2(0.0, 1.0);
-        vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+        q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
         float len = 1.0 + mStretch * p.spd * 14.0 + blurLen;
         float along = clamp(q.x / len, -1.0, 0.3);
         m = exp(-6.0 * q.y * q.y) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
         m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
-        float cool = smoothstep(0.0, 1.0, age / max(mLife, 0.001));
-        vec3 hot = mix(unpm(atlasAt(tile, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
-        c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
         emissive = 1.0;
     } else if (mShape == 7) {
         m = 1.0 - smoothstep(0.7, 1.0, length(l));
-        c = vec4(unpm(atlasAt(tile, vec2(0.5)), vec3(0.7)) * (0.8 + 0.4 * h(fi, 3.0)), 1.0);
     } else {
         // Digital: a block that blinks as a whole, off about 18% of the time.
         if (h(fi, floor(ptime * 15.0)) < 0.18) return false;
@@ -167,7 +150,50 @@ bool pieceLook(int i, Projected p, vec2 uv, vec2 P, PixelLight light, out vec4 c
         float a = max(abs(lq.x), abs(lq.y));
         m = a <= 0.7 ? 1.0 : 0.0;
         thick = a >= 0.55 ? 0.4 : 0.0;
-        c = atlasAt(tile, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
+        q = lq;
+    }
+
+    if (mShape == 4) m /= pow(1.0 + mExpand * (1.0 - life), 2.0);  // the same mass, spread wider
+    if (mShape == 5) m += 0.18 / (1.0 + 10.0 * dot(l, l));          // an inverse-square halo
+    float rb = length(lf);
+    float blob = exp(-rb * rb * 1.6) * 0.85;
+    m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
+    float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
+    m *= 1.0 - dof * 0.35;
+    m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
+    if (m <= 0.001) return false;
+
+    PixelLight light = pixelLight(uv);
+    vec3 env = light.env;
+    vec4 c;
+    if (mShape == 0) {
+        c = atlasAt(tile, tuv);
+    } else if (mShape == 1) {
+        c = atlasAt(tile, tuv);
+        c.rgb += 0.3 * thick * c.a;  // the polished edge catches light
+    } else if (mShape == 2) {
+        c = atlasAt(tile, tuv);
+        c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
+        c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;  // the midrib
+    } else if (mShape == 3) {
+        vec3 body = unpm(atlasAt(tile, vec2(0.5)), vec3(0.6));
+        vec3 nd = vec3(q.x * 0.9, q.y * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
+        float fr = pow(1.0 - nd.z, 3.0);
+        vec3 col = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
+        col += pow(max(dot(reflect(-Lk, nd), vec3(0.0, 0.0, 1.0)), 0.0), 50.0) * 1.6;
+        c = vec4(col, 0.85 + 0.15 * fr);
+    } else if (mShape == 4) {
+        c = vec4(unpm(atlasAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
+    } else if (mShape == 5) {
+        c = vec4(mix(unpm(atlasAt(tile, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
+    } else if (mShape == 6) {
+        float cool = smoothstep(0.0, 1.0, age / max(mLife, 0.001));
+        vec3 hot = mix(unpm(atlasAt(tile, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
+        c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
+    } else if (mShape == 7) {
+        c = vec4(unpm(atlasAt(tile, vec2(0.5)), vec3(0.7)) * (0.8 + 0.4 * h(fi, 3.0)), 1.0);
+    } else {
+        c = atlasAt(tile, clamp(q * 0.5 + 0.5, 0.02, 0.98));
     }
 
     if (emissive < 0.5 && mShape != 3) {
@@ -176,24 +202,11 @@ bool pieceLook(int i, Projected p, vec2 uv, vec2 P, PixelLight light, out vec4 c
         vec3 floorBounce = light.floorColour * 0.25 * nearFloor;
         vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
         col = mix(col, col * 0.55, thick);  // the side face is in shade
-        if (shiny) col += pow(max(dot(reflect(-Lk, n), vec3(0.0, 0.0, 1.0)), 0.0), 40.0) * 0.8;
+        if (mShape == 1 || mShape == 8) col += pow(max(dot(reflect(-Lk, n), vec3(0.0, 0.0, 1.0)), 0.0), 40.0) * 0.8;
         c = vec4(min(col, vec3(1.0)) * c.a, c.a);
     }
-    c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
-
-    if (mShape == 4) m /= pow(1.0 + mExpand * (1.0 - life), 2.0);
-    if (mShape == 5) m += 0.18 / (1.0 + 10.0 * dot(l, l));
-
-    float rb = length(lf);
-    float blob = exp(-rb * rb * 1.6) * 0.85;
-    m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
-
-    float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
-    m *= 1.0 - dof * 0.35;
-    if (z > 0.0) c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);  // far pieces are dimmer
-
-    m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
-    if (m <= 0.001) return false;
+    c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);                        // every piece a little different
+    if (z > 0.0) c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);         // far pieces are dimmer
 
     front = z < -0.05;
     if (emissive > 0.0) {

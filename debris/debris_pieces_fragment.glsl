@@ -27,7 +27,7 @@ void main()
     vec4 colour;
     vec3 glow;
     bool front;
-    if (!pieceLook(pieceIndex, p, uv, P, pixelLight(uv), colour, glow, front)) discard;
+    if (!pieceLook(pieceIndex, p, uv, P, colour, glow, front)) discard;
     if (front) {
         frontLayer = colour;
         frontGlow.rgb = glow;

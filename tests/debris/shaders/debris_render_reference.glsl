@@ -12,14 +12,13 @@ void main()
     vec4 front = vec4(0.0), back = vec4(0.0);
     vec3 glowF = vec3(0.0), glowB = vec3(0.0);
     float floorShadow = 0.0;
-    PixelLight light = pixelLight(uv);
     for (int i = 0; i < kPieceCount; ++i) {
         Projected p = projectPiece(i);
         floorShadow = max(floorShadow, pieceShadow(i, p, uv, P));
         vec4 c;
         vec3 glow;
         bool inFront;
-        if (!pieceLook(i, p, uv, P, light, c, glow, inFront)) continue;
+        if (!pieceLook(i, p, uv, P, c, glow, inFront)) continue;
         if (inFront) {
             glowF += glow;
             front = c + front * (1.0 - c.a);
