@@ -3,6 +3,7 @@
 // picture. Each iteration reloads the same pieces, runs the pass and waits for it (glFinish); the
 // times are wall clock on llvmpipe, so compare runs on the same machine only.
 //   DebrisRun:            the whole pass: simulation, atlas, instanced pieces, composite
+//   DebrisRunNoPieces:    the whole pass with every piece dead (clears and composite only)
 //   DebrisSimulationAtlas: the same with a 1 x 1 host viewport (the drawing costs nothing)
 //   DebrisReference:      the test-only per-pixel program over the same pieces
 //   PlainCopy:            a full-screen copy of the effect into the host framebuffer (the blit)
@@ -81,14 +82,15 @@ public:
     }
     bool Ok() const { return ok_; }
 
-    void LoadPieces() {
+    void LoadPieces(bool alive = true) {
+        for (int i = 0; i < DebrisPass::kPieceCount; ++i) pieces_[1][static_cast<std::size_t>(i) * 4] = alive ? 0.7f : 0.f;
         for (int s = 0; s < DebrisPass::kStageCount; ++s) {
             ffglex::ScopedTexture2D bound(pass_.StageTexture(pass_.CurrentSet(), s));
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, DebrisPass::kPieceCount, 1, GL_RGBA, GL_FLOAT, pieces_[s].data());
         }
     }
-    void Run(int viewportWidth, int viewportHeight) {
-        LoadPieces();
+    void Run(int viewportWidth, int viewportHeight, bool alive = true) {
+        LoadPieces(alive);
         pass_.Prepare(width_, height_);
         host_.Bind({0, 0, static_cast<std::uint32_t>(viewportWidth), static_cast<std::uint32_t>(viewportHeight)});
         DebrisInputs inputs;
@@ -132,7 +134,7 @@ private:
                                               std::vector<float>(DebrisPass::kPieceCount * 4)};
 };
 
-enum class Work { kRun, kSimulationAtlas, kReference, kCopy };
+enum class Work { kRun, kRunNoPieces, kSimulationAtlas, kReference, kCopy };
 
 void Measure(benchmark::State& state, Work work) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
@@ -146,6 +148,7 @@ void Measure(benchmark::State& state, Work work) {
     auto once = [&] {
         switch (work) {
             case Work::kRun: scene.Run(width, height); break;
+            case Work::kRunNoPieces: scene.Run(width, height, false); break;
             case Work::kSimulationAtlas: scene.Run(1, 1); break;
             case Work::kReference: scene.Run(1, 1); scene.Reference(); break;
             case Work::kCopy: scene.Copy(); break;
@@ -157,12 +160,14 @@ void Measure(benchmark::State& state, Work work) {
 }
 
 void DebrisRun(benchmark::State& state) { Measure(state, Work::kRun); }
+void DebrisRunNoPieces(benchmark::State& state) { Measure(state, Work::kRunNoPieces); }
 void DebrisSimulationAtlas(benchmark::State& state) { Measure(state, Work::kSimulationAtlas); }
 void DebrisReference(benchmark::State& state) { Measure(state, Work::kReference); }
 void PlainCopy(benchmark::State& state) { Measure(state, Work::kCopy); }
 
 BENCHMARK(PlainCopy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DebrisSimulationAtlas)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DebrisRunNoPieces)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DebrisRun)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 // Reference iterations include the small simulation step that sets up its pieces.
 BENCHMARK(DebrisReference)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
