@@ -6,9 +6,8 @@
 
 namespace zelto {
 
-// Colour attachments 0..count-1 are the given textures, in order, all drawn to. Move-only by
-// design of its owner; Release() deletes the framebuffer (never the textures); the destructor
-// makes no GL call.
+// Colour attachments 0..count-1 are the given textures, in order, all drawn to. Not copyable;
+// Release() deletes the framebuffer (never the textures); the destructor makes no GL call.
 class MultiTargetFramebuffer {
 public:
     static constexpr int kMaxAttachments = 4;
