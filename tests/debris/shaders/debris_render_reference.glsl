@@ -1,4 +1,4 @@
-// TEST ONLY: the debris drawing as one per-pixel program, the way it is specified: for every
+// TEST ONLY: the debris drawing as one per-pixel program, in its plainest form: for every
 // pixel of the host viewport, all 96 pieces in index order, each tested for its shadow and its
 // reach, layered and summed in registers, then composited. The production path draws the same
 // picture as geometry (debris/debris_render.cpp); tests and the benchmark compare the two.
