@@ -38,54 +38,93 @@ PixelLight pixelLight(vec2 uv)
     return light;
 }
 
+// What a piece is this frame, wherever it is drawn: the accumulation computes it once per
+// piece in its vertex shader, the per-pixel reference once per pixel and piece.
+struct PieceFrame {
+    vec2 cp;        // projected centre, P space
+    vec2 vP;        // projected velocity
+    float spd;
+    float ext;      // reach
+    float persp;
+    float posY;     // uv height of the piece, for the floor's light
+    float life;
+    float age;
+    float ph;       // the piece's own phase
+    float endB;     // 1 at the end of its life
+    float sz;       // drawn size
+    float blurLen;  // motion blur, in sizes
+    float z;
+    vec2 flutter;   // flutter offset, P space
+    float ca, sa;   // the piece's angle in the picture plane
+    float fore;     // foreshortening of the flip
+    vec3 n;         // surface normal
+    float dif;
+    float backside;
+};
+
+PieceFrame pieceFrame(int i, Projected p)
+{
+    vec4 s1 = pieceState(s1Tex, i);
+    vec4 s2 = pieceState(s2Tex, i);
+    vec4 s3 = pieceState(s3Tex, i);
+    PieceFrame f;
+    f.cp = p.cp;
+    f.vP = p.vP;
+    f.spd = p.spd;
+    f.ext = p.ext;
+    f.persp = p.persp;
+    f.posY = p.pos.y;
+    f.life = s1.x;
+    f.z = s3.x;
+    f.age = (1.0 - f.life) * mLife;
+    f.ph = s2.y;
+    f.endB = 1.0 - smoothstep(0.0, 0.5, f.life);  // the last part of the life melts into a blur
+    f.sz = p.sz0 * (1.0 + mExpand * (1.0 - f.life)) * (1.0 + 0.35 * f.endB);
+    f.flutter = vec2(mFlutA / max(mFlutW, 0.001) * sin(mFlutW * f.age + f.ph), 0.0) * p.persp;
+    f.blurLen = p.spd * lastDt * 0.5 / max(f.sz, 0.0001);
+    float ang = s1.z;
+    float tilt = s3.z;
+    if (mFlutW > 0.0) {
+        ang += 0.7 * sin(mFlutW * f.age + f.ph * 1.3);
+        tilt += 0.9 * sin(mFlutW * 0.7 * f.age + f.ph);
+    }
+    float ct = cos(tilt);
+    f.fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);  // leaves glide mostly face-on
+    f.ca = cos(ang);
+    f.sa = sin(ang);
+    f.n = normalize(vec3(f.ca * sin(tilt), f.sa * sin(tilt), ct));
+    f.dif = abs(dot(f.n, Lk));
+    f.backside = ct < 0.0 ? 0.62 : 1.0;
+    return f;
+}
+
 // What piece i adds at P. False when it adds nothing (out of reach, dead, blinking off or too
 // faint). Otherwise `colour` is its premultiplied colour for its layer, `glow` its emissive
 // share and `front` whether it passes in front of the effect.
-bool pieceLook(int i, Projected p, vec2 uv, vec2 P, out vec4 colour, out vec3 glow, out bool front)
+bool pieceLook(int i, PieceFrame f, vec2 uv, vec2 P, out vec4 colour, out vec3 glow, out bool front)
 {
     colour = vec4(0.0);
     glow = vec3(0.0);
     front = false;
-    vec2 dp0 = P - p.cp;
-    if (dot(dp0, dp0) > p.ext * p.ext) return false;
-    vec4 s1 = pieceState(s1Tex, i);
-    float life = s1.x;
-    if (life <= 0.0) return false;
-    vec4 s2 = pieceState(s2Tex, i);
-    vec4 s3 = pieceState(s3Tex, i);
-    float z = s3.x;
+    vec2 dp0 = P - f.cp;
+    if (dot(dp0, dp0) > f.ext * f.ext) return false;
+    if (f.life <= 0.0) return false;
     float fi = float(i);
+    float life = f.life, age = f.age, ph = f.ph, endB = f.endB, sz = f.sz, blurLen = f.blurLen, z = f.z;
+    float fore = f.fore, dif = f.dif, backside = f.backside;
+    vec3 n = f.n;
 
-    float age = (1.0 - life) * mLife;
-    float ph = s2.y;
-    float endB = 1.0 - smoothstep(0.0, 0.5, life);  // the last part of the life melts into a blur
-    float sz = p.sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB);
-
-    vec2 dp = dp0 - vec2(mFlutA / max(mFlutW, 0.001) * sin(mFlutW * age + ph), 0.0) * p.persp;
-    float blurLen = p.spd * lastDt * 0.5 / max(sz, 0.0001);
-    if (p.spd > 0.0001 && mShape != 3 && mShape != 6) {
-        vec2 e = p.vP / p.spd;
+    vec2 dp = dp0 - f.flutter;
+    if (f.spd > 0.0001 && mShape != 3 && mShape != 6) {
+        vec2 e = f.vP / f.spd;
         dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
     }
     if (mQuant > 0.5) {
         float q = max(sz, 0.004);
-        dp = P - (floor(p.cp / q) + 0.5) * q;
+        dp = P - (floor(f.cp / q) + 0.5) * q;
     }
-
-    float ang = s1.z;
-    float tilt = s3.z;
-    if (mFlutW > 0.0) {
-        ang += 0.7 * sin(mFlutW * age + ph * 1.3);
-        tilt += 0.9 * sin(mFlutW * 0.7 * age + ph);
-    }
-    float ct = cos(tilt);
-    float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
-    float ca = cos(ang), sa = sin(ang);
-    vec2 l = vec2((ca * dp.x + sa * dp.y) / sz, (-sa * dp.x + ca * dp.y) / sz);
+    vec2 l = vec2((f.ca * dp.x + f.sa * dp.y) / sz, (-f.sa * dp.x + f.ca * dp.y) / sz);
     vec2 lf = vec2(l.x / fore, l.y);
-    vec3 n = normalize(vec3(ca * sin(tilt), sa * sin(tilt), ct));
-    float dif = abs(dot(n, Lk));
-    float backside = ct < 0.0 ? 0.62 : 1.0;
 
     vec2 tile = vec2(float(i % 12), float(i / 12));
     vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
@@ -115,9 +154,9 @@ bool pieceLook(int i, Projected p, vec2 uv, vec2 P, out vec4 colour, out vec3 gl
         m = abs(lf.y) <= 1.0 ? 1.0 - smoothstep(w - 0.05, w, abs(lf.x)) : 0.0;
         thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
     } else if (mShape == 3) {
-        vec2 e = p.spd > 0.0001 ? p.vP / p.spd : vec2(0.0, -1.0);
+        vec2 e = f.spd > 0.0001 ? f.vP / f.spd : vec2(0.0, -1.0);
         q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-        q.x /= 1.0 + mStretch * p.spd * 8.0 + blurLen;
+        q.x /= 1.0 + mStretch * f.spd * 8.0 + blurLen;
         m = 1.0 - smoothstep(0.85, 1.0, length(q));
     } else if (mShape == 4) {
         float rot = age * (0.6 + 0.4 * fract(ph));
@@ -134,9 +173,9 @@ bool pieceLook(int i, Projected p, vec2 uv, vec2 P, out vec4 colour, out vec3 gl
                                  + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x)) * 0.5) * mix(1.0, tw, mTwinkle);
         emissive = 1.0;
     } else if (mShape == 6) {
-        vec2 e = p.spd > 0.0001 ? p.vP / p.spd : vec2(0.0, 1.0);
+        vec2 e = f.spd > 0.0001 ? f.vP / f.spd : vec2(0.0, 1.0);
         q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-        float len = 1.0 + mStretch * p.spd * 14.0 + blurLen;
+        float len = 1.0 + mStretch * f.spd * 14.0 + blurLen;
         float along = clamp(q.x / len, -1.0, 0.3);
         m = exp(-6.0 * q.y * q.y) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
         m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
@@ -198,7 +237,7 @@ bool pieceLook(int i, Projected p, vec2 uv, vec2 P, out vec4 colour, out vec3 gl
 
     if (emissive < 0.5 && mShape != 3) {
         vec3 alb = unpm(c, vec3(0.5));
-        float nearFloor = exp(-max(p.pos.y - 0.03, 0.0) * 10.0);
+        float nearFloor = exp(-max(f.posY - 0.03, 0.0) * 10.0);
         vec3 floorBounce = light.floorColour * 0.25 * nearFloor;
         vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
         col = mix(col, col * 0.55, thick);  // the side face is in shade

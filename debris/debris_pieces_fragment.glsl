@@ -4,6 +4,7 @@
 uniform vec2 targetSize;
 flat in int pieceIndex;
 flat in int shadowInstance;
+flat in PieceFrame frame;
 layout(location = 0) out vec4 frontLayer;
 layout(location = 1) out vec4 behindLayer;
 layout(location = 2) out vec4 frontGlow;          // rgb glow of the front pieces
@@ -13,21 +14,19 @@ void main()
 {
     vec2 uv = gl_FragCoord.xy / targetSize;
     vec2 P = vec2(uv.x * aspect, uv.y);
-    Projected p = projectPiece(pieceIndex);
     frontLayer = vec4(0.0);
     behindLayer = vec4(0.0);
     frontGlow = vec4(0.0);
     behindGlowShadow = vec4(0.0);
     if (shadowInstance != 0) {
-        behindGlowShadow.a = pieceShadow(pieceIndex, p, uv, P);
+        behindGlowShadow.a = pieceShadow(pieceIndex, projectPiece(pieceIndex), uv, P);
         return;
     }
-    vec2 dp0 = P - p.cp;
-    if (dot(dp0, dp0) > p.ext * p.ext) discard;  // the corners of the reach square
     vec4 colour;
     vec3 glow;
     bool front;
-    if (!pieceLook(pieceIndex, p, uv, P, colour, glow, front)) discard;
+    // Outside the reach circle (the square's corners), dead, blinking off or too faint.
+    if (!pieceLook(pieceIndex, frame, uv, P, colour, glow, front)) discard;
     if (front) {
         frontLayer = colour;
         frontGlow.rgb = glow;

@@ -5,6 +5,7 @@
 uniform vec2 targetSize;  // the accumulation targets, in pixels
 flat out int pieceIndex;
 flat out int shadowInstance;
+flat out PieceFrame frame;  // the per-piece part of the look, computed once here
 
 void main()
 {
@@ -13,7 +14,8 @@ void main()
     pieceIndex = i;
     shadowInstance = shadow ? 1 : 0;
     Projected p = projectPiece(i);
-    float life = pieceState(s1Tex, i).x;
+    frame = pieceFrame(i, p);
+    float life = frame.life;
 
     vec2 lo, hi;
     bool visible;

@@ -15,10 +15,12 @@ void main()
     for (int i = 0; i < kPieceCount; ++i) {
         Projected p = projectPiece(i);
         floorShadow = max(floorShadow, pieceShadow(i, p, uv, P));
+        vec2 dp0 = P - p.cp;
+        if (dot(dp0, dp0) > p.ext * p.ext) continue;  // out of reach: three reads and a test
         vec4 c;
         vec3 glow;
         bool inFront;
-        if (!pieceLook(i, p, uv, P, c, glow, inFront)) continue;
+        if (!pieceLook(i, pieceFrame(i, p), uv, P, c, glow, inFront)) continue;
         if (inFront) {
             glowF += glow;
             front = c + front * (1.0 - c.a);
