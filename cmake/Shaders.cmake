@@ -80,3 +80,25 @@ function(zelto_validate_glsl target)
   add_custom_target(${target}_glsl_check_${CHECK_STAGE} DEPENDS ${stamps})
   add_dependencies(${target} ${target}_glsl_check_${CHECK_STAGE})
 endfunction()
+
+# zelto_compose_glsl(<out_var> NAME <file.glsl> FILES <piece.glsl>...)
+#   Joins the pieces, in order, into <binary dir>/composed/<file.glsl> at build time (GLSL has
+#   no include) and sets <out_var> to that path, for zelto_embed_glsl and zelto_validate_glsl.
+function(zelto_compose_glsl out_var)
+  cmake_parse_arguments(COMPOSE "" "NAME" "FILES" ${ARGN})
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/composed/${COMPOSE_NAME}")
+  set(inputs "")
+  foreach(file ${COMPOSE_FILES})
+    get_filename_component(abs "${file}" ABSOLUTE)
+    list(APPEND inputs "${abs}")
+  endforeach()
+  string(REPLACE ";" "|" inputs_arg "${inputs}")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${output}" "-DINPUTS=${inputs_arg}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/ConcatText.cmake"
+    DEPENDS ${inputs} "${PROJECT_SOURCE_DIR}/cmake/ConcatText.cmake"
+    COMMENT "Composing ${COMPOSE_NAME}"
+    VERBATIM)
+  set(${out_var} "${output}" PARENT_SCOPE)
+endfunction()

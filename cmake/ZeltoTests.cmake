@@ -7,7 +7,8 @@
 set(ZELTO_GL_TEST_ENVIRONMENT MESA_GL_VERSION_OVERRIDE=4.1 MESA_GLSL_VERSION_OVERRIDE=410)
 
 add_library(zelto_test_support STATIC "${PROJECT_SOURCE_DIR}/tests/support/gl_test.cpp"
-  "${PROJECT_SOURCE_DIR}/tests/support/image_compare.cpp")
+  "${PROJECT_SOURCE_DIR}/tests/support/image_compare.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/support/allocation_counter.cpp")
 target_link_libraries(zelto_test_support PUBLIC zelto_host GTest::gtest PRIVATE zelto_warnings)
 
 function(zelto_add_test name)

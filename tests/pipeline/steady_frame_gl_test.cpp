@@ -2,10 +2,7 @@
 // at a steady size, with every pass of the pipeline switched on that Korvo can use.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 
 #include "effects/korvo/tavo_korvo.h"
 #include "host/demo_figure.h"
@@ -14,27 +11,8 @@
 #include "host/input_texture.h"
 #include "sdk/gl_loader.h"
 #include "sdk/gl_objects.h"
-#include "tests/support/sanitizers.h"
+#include "tests/support/allocation_counter.h"
 
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-#if defined(ZELTO_ADDRESS_SANITIZER)
-// Under AddressSanitizer the forms of new and delete not replaced above (arrays, aligned) are
-// the sanitizer's, and the GL driver's C++ code mixes them with these; the blocks all come from
-// malloc either way, so only the sanitizer's check of matching pairs is switched off.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "alloc_dealloc_mismatch=0"; }
-#endif
 
 namespace {
 
@@ -76,7 +54,7 @@ TEST(SteadyFrameGL, AllocatesNothingAndCreatesNoGlObject) {
         for (int i = 0; i < 3; ++i) ASSERT_EQ(runFrame(), ffgl::kSuccess);  // targets made, warm-ups done
 
         const std::uint64_t objects = ffglex::gl::ObjectsCreated();
-        gAllocations = 0;
+        long allocations = 0;
         // Longer than the performance log's 3-second switch check, so one falls inside.
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 6 || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(3200); ++i) {
@@ -84,12 +62,12 @@ TEST(SteadyFrameGL, AllocatesNothingAndCreatesNoGlObject) {
             input.Update(picture);
             korvo.SetTime(time += 1.0 / 60);
             target.Bind();
-            gCounting = true;
+            zelto::test::StartCountingAllocations();
             const ffgl::Value answer = korvo.ProcessOpenGL(frame);
-            gCounting = false;
+            allocations += zelto::test::StopCountingAllocations();
             ASSERT_EQ(answer, ffgl::kSuccess);
         }
-        EXPECT_EQ(gAllocations.load(), 0) << "Render_Scale " << setting[0].value;
+        EXPECT_EQ(allocations, 0) << "Render_Scale " << setting[0].value;
         EXPECT_EQ(ffglex::gl::ObjectsCreated(), objects) << "Render_Scale " << setting[0].value;
     }
     korvo.DeInitGL();

@@ -1,0 +1,248 @@
+// DebrisPass: the decision, Prepare and Release, the per-frame values, the simulation and the
+// atlas capture. The drawing is in debris_render.cpp.
+#include "debris/debris_pass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "debris/debris_units.h"
+#include "debris_glsl.h"
+#include "sdk/gl_objects.h"
+#include "sdk/gl_scopes.h"
+#include "frame/pass_program.h"
+
+namespace zelto {
+namespace {
+
+std::string_view Text(const char* text, std::size_t size) { return std::string_view(text, size); }
+
+// A control that is not a finite number takes its default; then it is held to its range.
+float SafeControl(float value, float fallback, float low, float high) {
+    return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+}
+
+}  // namespace
+
+DebrisPass::DebrisPass(int autoMaterial)
+    : autoMaterial_(std::clamp(autoMaterial, 0, kDebrisMaterialCount - 1)) {}
+
+bool DebrisPass::Wanted(const DebrisControls& controls) {
+    return controls.materialOption != kMaterialOptionNone && controls.amount > 0.001f;
+}
+
+std::string_view DebrisPass::ShaderText(DebrisShader which) const {
+    switch (which) {
+        case DebrisShader::kSimulation:
+            return Text(debris_glsl::kDebrisSimulationFs, debris_glsl::kDebrisSimulationFsSize);
+        case DebrisShader::kAtlas:
+            return Text(debris_glsl::kDebrisAtlasFs, debris_glsl::kDebrisAtlasFsSize);
+        case DebrisShader::kPiecesVertex:
+            return Text(debris_glsl::kDebrisPiecesVs, debris_glsl::kDebrisPiecesVsSize);
+        case DebrisShader::kPiecesFragment:
+            return Text(debris_glsl::kDebrisPiecesFs, debris_glsl::kDebrisPiecesFsSize);
+        case DebrisShader::kComposite:
+            return Text(debris_glsl::kDebrisCompositeFs, debris_glsl::kDebrisCompositeFsSize);
+    }
+    return {};
+}
+
+// ---- Prepare and Release -------------------------------------------------------------------
+
+bool DebrisPass::Prepare(int internalWidth, int internalHeight) {
+    if (internalWidth <= 0 || internalHeight <= 0) return false;
+    if (!ProgramsReady()) {
+        if (failed_) return false;
+        if (!BuildPrograms()) {
+            ReleasePrograms();
+            failed_ = true;
+            return false;
+        }
+    }
+    if (!SharedTargetPool::Acquire(colourTarget_, internalWidth, internalHeight)) return false;
+    if (internalWidth == width_ && internalHeight == height_ && StatePresent()) return true;
+    // A new internal size keeps the state: it is in uv units, so pieces fly on across a resize.
+    if (!StatePresent() && !CreateState()) return false;
+    width_ = internalWidth;
+    height_ = internalHeight;
+    return true;
+}
+
+const ffglex::RenderTarget* DebrisPass::ColourTarget() const {
+    return SharedTargetPool::Target(colourTarget_);
+}
+
+void DebrisPass::Release() {
+    ReleasePrograms();
+    ReleaseState();
+    ReleaseAccumulation();
+    SharedTargetPool::Release(colourTarget_);
+    width_ = 0;
+    height_ = 0;
+    failed_ = false;
+}
+
+bool DebrisPass::ProgramsReady() const {
+    return simulation_.IsReady() && atlas_.IsReady() && pieces_.IsReady() && composite_.IsReady();
+}
+
+bool DebrisPass::BuildPrograms() {
+    const std::string_view fieldVertex = FieldVertexText();
+    return simulation_.Compile(fieldVertex, ShaderText(DebrisShader::kSimulation)) &&
+           atlas_.Compile(fieldVertex, ShaderText(DebrisShader::kAtlas)) &&
+           pieces_.Compile(ShaderText(DebrisShader::kPiecesVertex), ShaderText(DebrisShader::kPiecesFragment)) &&
+           composite_.Compile(fieldVertex, ShaderText(DebrisShader::kComposite));
+}
+
+void DebrisPass::ReleasePrograms() {
+    simulation_.Release();
+    atlas_.Release();
+    pieces_.Release();
+    composite_.Release();
+}
+
+bool DebrisPass::StatePresent() const {
+    return atlases_[1].Present() && stageFramebuffers_[1].Present() && pieceVertexArray_ != 0;
+}
+
+bool DebrisPass::CreateState() {
+    ReleaseState();
+    bool ok = quad_.Create();
+    for (int set = 0; set < 2 && ok; ++set) {
+        GLuint textures[kStageCount] = {};
+        for (int stage = 0; stage < kStageCount && ok; ++stage) {
+            ok = stages_[set][stage].Create(kPieceCount, 1, GL_RGBA32F);
+            textures[stage] = stages_[set][stage].Texture();
+        }
+        ok = ok && atlases_[set].Create(kAtlasWidth, kAtlasHeight, GL_RGBA8) &&
+             stageFramebuffers_[set].Create(textures, kStageCount);
+    }
+    if (ok) {
+        pieceVertexArray_ = ffglex::gl::CreateVertexArray();
+        ok = pieceVertexArray_ != 0;
+    }
+    if (!ok) {
+        ReleaseState();
+        return false;
+    }
+    // All-zero state is 96 dead pieces. Each clear sets and restores its own viewport.
+    for (auto& set : stages_)
+        for (const ffglex::RenderTarget& stage : set) stage.Clear();
+    for (const ffglex::RenderTarget& atlas : atlases_) atlas.Clear();
+    return true;
+}
+
+void DebrisPass::ReleaseState() {
+    for (auto& set : stages_)
+        for (ffglex::RenderTarget& stage : set) stage.Release();
+    for (ffglex::RenderTarget& atlas : atlases_) atlas.Release();
+    for (MultiTargetFramebuffer& framebuffer : stageFramebuffers_) framebuffer.Release();
+    quad_.Release();
+    if (pieceVertexArray_ != 0) glDeleteVertexArrays(1, &pieceVertexArray_);
+    pieceVertexArray_ = 0;
+}
+
+// ---- One frame -----------------------------------------------------------------------------
+
+DebrisPass::FrameValues DebrisPass::MakeFrameValues(const DebrisControls& controls, float frameStepSeconds) const {
+    FrameValues values;
+    values.material = &kDebrisMaterials[static_cast<std::size_t>(
+        DebrisMaterialRow(controls.materialOption, autoMaterial_))];
+    values.amount = SafeControl(controls.amount, 0.f, 0.f, 1.f);
+    values.collide = SafeControl(controls.collide, 1.f, 0.f, 1.f);
+    values.ground = SafeControl(controls.ground, 1.f, 0.f, 1.f);
+    values.inertia = SafeControl(controls.inertia, 1.f, 0.f, 2.f);
+    values.dt = SafeControl(frameStepSeconds, 1.f / 60.f, 1.f / 240.f, 1.f / 15.f);
+    values.seed = clock_.Seed();
+    values.aspect = height_ >= 1 ? static_cast<float>(width_) / static_cast<float>(height_) : 1.7778f;
+    return values;
+}
+
+void DebrisPass::Run(const DebrisControls& controls, const DebrisInputs& inputs) {
+    if (!ProgramsReady() || !StatePresent() || ColourTarget() == nullptr) return;
+    const int width = std::max(inputs.viewportWidth, 0);
+    const int height = std::max(inputs.viewportHeight, 0);
+    // Resize step: the accumulation targets follow the host viewport, before any drawing.
+    const bool havePieces = width > 0 && height > 0 && ResizeAccumulation(width, height);
+
+    const float dt = SafeControl(inputs.frameStepSeconds, 1.f / 60.f, 1.f / 240.f, 1.f / 15.f);
+    clock_.Advance(dt);
+    const FrameValues values = MakeFrameValues(controls, dt);
+
+    const int cur = set_;
+    const int nxt = 1 - cur;
+    Simulate(values, inputs, cur, nxt);
+    CaptureAtlas(values, cur, nxt);
+    set_ = nxt;
+
+    if (width <= 0 || height <= 0) return;
+    if (havePieces) AccumulatePieces(values, width, height);
+    Composite(values, inputs, havePieces);
+}
+
+void DebrisPass::Simulate(const FrameValues& values, const DebrisInputs& inputs, int cur, int nxt) {
+    ffglex::ScopedFramebuffer target(stageFramebuffers_[nxt].Framebuffer());
+    ffglex::ScopedViewport viewport(0, 0, kPieceCount, 1);
+    ffglex::ScopedProgram program(simulation_.Program());
+    ffglex::ScopedTextureUnits units;
+    const bool useMotion = inputs.motionField != 0;
+    units.Bind(kSimFx, ColourTarget()->Texture());
+    units.Bind(kSimS0, stages_[cur][0].Texture());
+    units.Bind(kSimS1, stages_[cur][1].Texture());
+    units.Bind(kSimS2, stages_[cur][2].Texture());
+    units.Bind(kSimS3, stages_[cur][3].Texture());
+    units.Bind(kSimPhysics, inputs.physicsField);
+    units.Bind(kSimField, inputs.maskField);
+    units.Bind(kSimMotion, useMotion ? inputs.motionField : inputs.maskField);
+    ffglex::Shader& s = simulation_;
+    s.SetInt("fxTex", kSimFx);
+    s.SetInt("s0Tex", kSimS0);
+    s.SetInt("s1Tex", kSimS1);
+    s.SetInt("s2Tex", kSimS2);
+    s.SetInt("s3Tex", kSimS3);
+    s.SetInt("physTex", kSimPhysics);
+    s.SetInt("fieldTex", kSimField);
+    s.SetInt("motionTex", kSimMotion);
+    s.SetFloat("useMotion", useMotion ? 1.f : 0.f);
+    s.SetFloat("dt", values.dt);
+    s.SetFloat("amount", values.amount);
+    s.SetFloat("inertia", values.inertia);
+    s.SetFloat("seed", values.seed);
+    s.SetFloat("aspect", values.aspect);
+    const DebrisMaterial& m = *values.material;
+    s.SetFloat("mG", m.mG);
+    s.SetFloat("mTau", m.mTau);
+    s.SetFloat("mInherit", m.mInherit);
+    s.SetFloat("mPop", m.mPop);
+    s.SetFloat("mSpin", m.mSpin);
+    s.SetFloat("mLife", m.mLife);
+    s.SetFloat("mSizeMin", m.mSizeMin);
+    s.SetFloat("mSizeMax", m.mSizeMax);
+    s.SetFloat("mSpawn", m.mSpawn);
+    s.SetFloat("mDrip", m.mDrip);
+    s.SetFloat("mTurb", m.mTurb);
+    s.SetFloat("mSizeBy", m.mSizeBy);
+    s.SetFloat("mRest", m.mRest);
+    s.SetFloat("mFric", m.mFric);
+    s.SetFloat("mCollide", m.mCollide * values.collide);
+    s.SetFloat("mFloor", values.ground);
+    quad_.Draw();
+}
+
+void DebrisPass::CaptureAtlas(const FrameValues& values, int cur, int nxt) {
+    ffglex::ScopedFramebuffer target(atlases_[nxt].Framebuffer());
+    ffglex::ScopedViewport viewport(0, 0, kAtlasWidth, kAtlasHeight);
+    ffglex::ScopedProgram program(atlas_.Program());
+    ffglex::ScopedTextureUnits units;
+    units.Bind(kAtlasFx, ColourTarget()->Texture());
+    units.Bind(kAtlasPrevious, atlases_[cur].Texture());
+    units.Bind(kAtlasS0, stages_[nxt][0].Texture());
+    units.Bind(kAtlasS2, stages_[nxt][2].Texture());
+    atlas_.SetInt("fxTex", kAtlasFx);
+    atlas_.SetInt("prevAtlas", kAtlasPrevious);
+    atlas_.SetInt("s0Tex", kAtlasS0);
+    atlas_.SetInt("s2Tex", kAtlasS2);
+    atlas_.SetFloat("aspect", values.aspect);
+    quad_.Draw();
+}
+
+}  // namespace zelto

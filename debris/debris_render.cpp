@@ -1,0 +1,119 @@
+// DebrisPass drawing: the pieces as geometry. One instanced draw puts every live piece's reach
+// square and contact-shadow footprint into four host-size float targets, blended per
+// attachment (premultiplied over in piece order for the two layers, add for the glows, max for
+// the shadow); one full-screen composite then writes every host pixel without blending. This
+// gives the picture of a per-pixel loop over all 96 pieces at the cost of the pixels the pieces
+// actually cover.
+#include <cstddef>
+
+#include "debris/debris_pass.h"
+#include "debris/debris_units.h"
+#include "sdk/gl_scopes.h"
+
+namespace zelto {
+namespace {
+constexpr int kVerticesPerSquare = 4;  // a triangle strip
+}  // namespace
+
+bool DebrisPass::ResizeAccumulation(int width, int height) {
+    if (accumulationFramebuffer_.Present() && accumulation_[0].Width() == width &&
+        accumulation_[0].Height() == height)
+        return true;
+    ReleaseAccumulation();
+    // Half floats: the layers stay within a few thousandths of the float sums over 96 pieces.
+    GLuint textures[kAccumulationCount] = {};
+    for (int i = 0; i < kAccumulationCount; ++i) {
+        if (!accumulation_[i].Create(width, height, GL_RGBA16F)) {
+            ReleaseAccumulation();
+            return false;
+        }
+        textures[i] = accumulation_[i].Texture();
+    }
+    if (!accumulationFramebuffer_.Create(textures, kAccumulationCount)) {
+        ReleaseAccumulation();
+        return false;
+    }
+    return true;
+}
+
+void DebrisPass::ReleaseAccumulation() {
+    accumulationFramebuffer_.Release();
+    for (ffglex::RenderTarget& target : accumulation_) target.Release();
+}
+
+void DebrisPass::BindLook(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameValues& values) {
+    units.Bind(kDrawFx, ColourTarget()->Texture());
+    units.Bind(kDrawAtlas, atlases_[set_].Texture());
+    for (int stage = 0; stage < kStageCount; ++stage) units.Bind(kDrawS0 + stage, stages_[set_][stage].Texture());
+    const DebrisMaterial& m = *values.material;
+    program.SetInt("fxTex", kDrawFx);
+    program.SetInt("atlasTex", kDrawAtlas);
+    program.SetInt("s0Tex", kDrawS0);
+    program.SetInt("s1Tex", kDrawS1);
+    program.SetInt("s2Tex", kDrawS2);
+    program.SetInt("s3Tex", kDrawS3);
+    program.SetFloat("aspect", values.aspect);
+    program.SetFloat("lastDt", values.dt);
+    program.SetFloat("ptime", clock_.particleTime);
+    program.SetFloat("mLife", m.mLife);
+    program.SetFloat("mStretch", m.mStretch);
+    program.SetFloat("mExpand", m.mExpand);
+    program.SetFloat("mTwinkle", m.mTwinkle);
+    program.SetFloat("mAdditive", m.mAdditive);
+    program.SetFloat("mQuant", m.mQuant);
+    program.SetFloat("mFlutA", m.mFlutA);
+    program.SetFloat("mFlutW", m.mFlutW);
+    program.SetInt("mShape", m.mShape);
+}
+
+void DebrisPass::AccumulatePieces(const FrameValues& values, int width, int height) {
+    ffglex::ScopedFramebuffer target(accumulationFramebuffer_.Framebuffer());
+    ffglex::ScopedViewport viewport(0, 0, width, height);
+    static constexpr GLfloat kClear[4] = {0.f, 0.f, 0.f, 0.f};
+    for (int i = 0; i < kAccumulationCount; ++i) glClearBufferfv(GL_COLOR, i, kClear);
+
+    ffglex::ScopedProgram program(pieces_.Program());
+    ffglex::ScopedTextureUnits units;
+    BindLook(pieces_, units, values);
+    pieces_.SetVec2("targetSize", static_cast<float>(width), static_cast<float>(height));
+
+    ScopedBlendState blendState;
+    glEnable(GL_BLEND);
+    for (GLuint layer : {0u, 1u}) {  // front, behind: premultiplied over, later pieces on top
+        glBlendEquationi(layer, GL_FUNC_ADD);
+        glBlendFunci(layer, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glBlendEquationi(2, GL_FUNC_ADD);  // front glow: sum
+    glBlendFunci(2, GL_ONE, GL_ONE);
+    glBlendEquationSeparatei(3, GL_FUNC_ADD, GL_MAX);  // behind glow: sum; floor shadow: max
+    glBlendFuncSeparatei(3, GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+
+    // Instances draw in order, and blending follows primitive order, so piece i lands over
+    // every piece with a lower index, as the per-pixel loop has it.
+    glBindVertexArray(pieceVertexArray_);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, kVerticesPerSquare, 2 * kPieceCount);
+    glBindVertexArray(0);
+}
+
+void DebrisPass::Composite(const FrameValues& values, const DebrisInputs& inputs, bool havePieces) {
+    ffglex::ScopedViewport viewport(inputs.viewportX, inputs.viewportY, inputs.viewportWidth, inputs.viewportHeight);
+    ffglex::ScopedProgram program(composite_.Program());
+    ffglex::ScopedTextureUnits units;
+    BindLook(composite_, units, values);
+    if (havePieces) {
+        units.Bind(kDrawFront, accumulation_[0].Texture());
+        units.Bind(kDrawBehind, accumulation_[1].Texture());
+        units.Bind(kDrawFrontGlow, accumulation_[2].Texture());
+        units.Bind(kDrawBehindGlowShadow, accumulation_[3].Texture());
+    }
+    composite_.SetInt("frontTex", kDrawFront);
+    composite_.SetInt("behindTex", kDrawBehind);
+    composite_.SetInt("frontGlowTex", kDrawFrontGlow);
+    composite_.SetInt("behindGlowShadowTex", kDrawBehindGlowShadow);
+    if (GLint location = composite_.Location("viewportOrigin"); location >= 0)
+        glUniform2i(location, inputs.viewportX, inputs.viewportY);
+    composite_.SetFloat("havePieces", havePieces ? 1.f : 0.f);
+    quad_.Draw();
+}
+
+}  // namespace zelto
