@@ -26,6 +26,10 @@ float SafeControl(float value, float fallback, float low, float high) {
 DebrisPass::DebrisPass(int autoMaterial)
     : autoMaterial_(std::clamp(autoMaterial, 0, kDebrisMaterialCount - 1)) {}
 
+void DebrisPass::SetAutoMaterial(int autoMaterial) {
+    autoMaterial_ = std::clamp(autoMaterial, 0, kDebrisMaterialCount - 1);
+}
+
 bool DebrisPass::Wanted(const DebrisControls& controls) {
     return controls.materialOption != kMaterialOptionNone && controls.amount > 0.001f;
 }

@@ -58,6 +58,9 @@ public:
     DebrisPass(const DebrisPass&) = delete;
     DebrisPass& operator=(const DebrisPass&) = delete;
 
+    // The effect's default material for "Auto" (0..9, clamped), known once it is set up.
+    void SetAutoMaterial(int autoMaterial);
+
     // "Material" is not "None" and "Debris" is above 0.001.
     static bool Wanted(const DebrisControls& controls);
     // Programs, state, geometry and the colour target for this internal size; true when debris

@@ -139,9 +139,9 @@ MainRoute FXBase::RunMainPass(const FrameContext& frame) {
     inputs.motionReveal = motionReveal;
     inputs.revealField = passes.stabilisation.RevealPair().Present() ? passes.stabilisation.RevealField().Texture() : 0;
 
-    const long material = std::lround(controls_.material);
-    if (material != 0 && controls_.debris > 0.001f && PrepareDebris(frame.internalWidth, frame.internalHeight)) {
-        passes.main.Draw(frame, shader_, inputs, SharedTargetPool::Target(debrisTarget_), *this);
+    // Debris: a material, an amount above 0.001 and its resources, tested in that order.
+    if (DebrisPass::Wanted(DebrisControlsOf(controls_)) && PrepareDebris(frame.internalWidth, frame.internalHeight)) {
+        passes.main.Draw(frame, shader_, inputs, passes.debris.ColourTarget(), *this);
         return MainRoute::kDebris;
     }
     if (frame.renderScale < 0.999f && passes.main.PrepareScaled(frame)) {
@@ -166,10 +166,32 @@ void FXBase::AfterDraw() {
     if (brandEnabled) UnbindBrand();
 }
 
-bool FXBase::PrepareDebris(int, int) {
-    return false;  // debris is not part of this build yet
+DebrisControls FXBase::DebrisControlsOf(const FrameControls& controls) const {
+    DebrisControls debris;
+    debris.amount = controls.debris;
+    debris.materialOption = static_cast<int>(std::lround(controls.material));
+    debris.collide = controls.collide;
+    debris.ground = controls.ground;
+    debris.inertia = indices_.inertia >= 0 ? controls.inertia : 1.f;  // a missing "Inertia" counts as 1
+    return debris;
 }
 
-void FXBase::RenderDebris(const FrameContext&) {}
+bool FXBase::PrepareDebris(int internalWidth, int internalHeight) {
+    return passes_.debris.Prepare(internalWidth, internalHeight);
+}
+
+void FXBase::RenderDebris(const FrameContext& frame) {
+    const FieldTextures fields = CurrentFields();
+    DebrisInputs inputs;
+    inputs.physicsField = fields.physics;
+    inputs.maskField = fields.mask;
+    inputs.motionField = fields.motion;
+    inputs.frameStepSeconds = frame.frameStepSeconds;
+    inputs.viewportX = frame.viewportX;
+    inputs.viewportY = frame.viewportY;
+    inputs.viewportWidth = frame.viewportWidth;
+    inputs.viewportHeight = frame.viewportHeight;
+    passes_.debris.Run(DebrisControlsOf(controls_), inputs);
+}
 
 }  // namespace zelto

@@ -18,6 +18,7 @@ FXBase::~FXBase() = default;
 
 void FXBase::SetupFramework(std::string_view source, bool make3D, int autoMaterialIndex, int scopeKind) {
     autoMaterial = std::clamp(autoMaterialIndex, 0, 9);
+    passes_.debris.SetAutoMaterial(autoMaterial);
     AddFrameworkParameters(source, make3D, scopeKind);
     ResolveControlIndices();
 
@@ -108,8 +109,8 @@ void FXBase::ReleaseGLResources() {
     passes_.physics.Release();
     passes_.memory.Release();
     passes_.main.Release();
+    passes_.debris.Release();
     fieldHeight_ = 0;
-    SharedTargetPool::Release(debrisTarget_);
     perfLog_.ReleaseGLResources();
     if (timingAttached_) PassTimingDetach();
     timingAttached_ = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "debris/debris_pass.h"
 #include "diagnostics/perf_log.h"
 #include "fields/body_physics.h"
 #include "fields/input_stabilisation.h"
@@ -38,6 +39,7 @@ struct FramePasses {
     BodyPhysicsPass physics;  // with the inertia low-pass
     MemoryPasses memory;
     MainPass main;
+    DebrisPass debris{0};  // its "Auto" material is set with the effect's
 };
 
 class FXBase : public ffglqs::Effect,
@@ -99,9 +101,11 @@ protected:
     // pass's own. Tests replace one to force a build failure.
     virtual std::string_view PassFragmentText(PassShader which) const;
 
-    // Debris: whether it can run this frame (acquiring its colour target), and its passes.
+    // Debris: whether it can run this frame (acquiring its colour target), and its passes,
+    // which end with the finished frame in the host's framebuffer.
     bool PrepareDebris(int internalWidth, int internalHeight);
     void RenderDebris(const FrameContext& frame);
+    DebrisControls DebrisControlsOf(const FrameControls& controls) const;
 
 private:
     // Parameter indices of the framework's controls, resolved once the parameters exist.
@@ -146,9 +150,6 @@ private:
 
     PerfLog perfLog_;
     bool timingAttached_ = false;  // holds the pass-timing queries of its context
-
-    // Debris colour target, from the shared pool.
-    SharedTargetPool::Handle debrisTarget_ = nullptr;
 };
 
 }  // namespace zelto

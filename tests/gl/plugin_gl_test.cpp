@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "host/demo_figure.h"
 #include "host/gl_context.h"
 #include "host/gl_object_count.h"
 #include "host/host_framebuffer.h"
@@ -258,6 +259,50 @@ TEST_F(PluginGL, SecondInstanceSharesProgramsAndReleaseLeavesNothing) {
     EXPECT_EQ(instance_->RenderFrame(HostClock{}, target, input.Info()), kSuccess);
     input.Release();
     target.Release();
+}
+
+// Debris through the plugin: with "Material" "Fragment" and "Debris" 1 a moving figure sheds
+// pieces, so the output departs from the same frames without debris; every frame hands the GL
+// state back, steady debris frames make no GL object, and release takes every object back.
+TEST_F(PluginGL, DebrisFramesShedPiecesAndLeaveNothingBehind) {
+    const auto baseline = zelto::host::CountGlObjects();
+    auto plain = PluginInstance::Instantiate(*library_, {0, 0, kWidth, kHeight});
+    auto shedding = PluginInstance::Instantiate(*library_, {0, 0, kWidth, kHeight});
+    ASSERT_TRUE(plain && shedding);
+    for (PluginInstance* instance : {&*plain, &*shedding}) {
+        instance->SetParameter("Speed", 0.f);
+        instance->SetParameter("Render_Scale", 1.f);
+        instance->SetParameter("Scope", 1.f);  // "Person": the figure's alpha outline sheds pieces
+    }
+    shedding->SetParameter("Material", 2.f);  // "Fragment"
+    shedding->SetParameter("Debris", 1.f);
+    InputTexture input = InputTexture::Create(
+        zelto::host::MakeDemoFigure(kWidth, kHeight, 0.0, zelto::host::DemoBackground::kTransparent));
+    HostFramebuffer plainTarget = HostFramebuffer::Create(kWidth, kHeight);
+    HostFramebuffer sheddingTarget = HostFramebuffer::Create(kWidth, kHeight);
+    zelto::host::GlObjectCount steady;
+    constexpr int kFrames = 24;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const double time = frame / 30.0;
+        input.Update(zelto::host::MakeDemoFigure(kWidth, kHeight, time, zelto::host::DemoBackground::kTransparent));
+        ASSERT_EQ(plain->RenderFrame(HostClock{time}, plainTarget, input.Info()), kSuccess);
+        ASSERT_EQ(shedding->RenderFrame(HostClock{time}, sheddingTarget, input.Info()), kSuccess);
+        if (frame == 2) steady = zelto::host::CountGlObjects();
+    }
+    EXPECT_EQ(zelto::host::CountGlObjects(), steady) << "steady debris frames make no GL object";
+    const Rgba8Image without = plainTarget.ReadRgba8();
+    const Rgba8Image with = sheddingTarget.ReadRgba8();
+    int largest = 0;
+    for (std::size_t i = 0; i < with.pixels.size(); ++i)
+        largest = std::max(largest, std::abs(int{with.pixels[i]} - int{without.pixels[i]}));
+    EXPECT_GT(largest, 24) << "pieces show over the effect";
+
+    EXPECT_EQ(plain->Deinstantiate(), kSuccess);
+    EXPECT_EQ(shedding->Deinstantiate(), kSuccess);
+    input.Release();
+    plainTarget.Release();
+    sheddingTarget.Release();
+    EXPECT_EQ(zelto::host::CountGlObjects(), baseline) << zelto::host::CountGlObjects().ToString();
 }
 
 TEST_F(PluginGL, ReleasingEveryInstanceDeletesEveryObject) {
