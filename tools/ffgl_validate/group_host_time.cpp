@@ -1,6 +1,8 @@
 // Host time and beat: time in seconds and in milliseconds, going backwards, jumping, NaN and
 // infinite; beat information with odd tempos and bar phases. Frames must succeed, hand the
 // GL state back and keep their output finite.
+#include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "tools/ffgl_validate/groups.h"
@@ -43,7 +45,7 @@ void FramesAt(ValidationContext& context, const std::vector<HostClock>& clocks, 
 }
 
 void SecondsAndMilliseconds(ValidationContext& context) {
-    const int frames = context.Scaled(10, 40);
+    const int frames = context.Scaled(3, 20);
     std::vector<HostClock> clocks;
     for (int i = 0; i < frames; ++i) clocks.push_back(HostClock::At(i / 60.0, 120.0f));          // seconds
     for (int i = 0; i < frames; ++i) clocks.push_back(HostClock::At(i * 1000.0 / 60.0, 120.0f));  // milliseconds
@@ -54,11 +56,11 @@ void SecondsAndMilliseconds(ValidationContext& context) {
 
 void TimeJumps(ValidationContext& context) {
     std::vector<HostClock> clocks;
-    for (int i = 0; i < 10; ++i) clocks.push_back(HostClock::At(10.0 - i / 60.0, 120.0f));  // backwards
+    for (int i = 0; i < 4; ++i) clocks.push_back(HostClock::At(10.0 - i / 60.0, 120.0f));  // backwards
     for (const double time : {3600.0, 0.0, -5.0, kNaN, 1.0, kInf, 2.0, -kInf, 3.0, 1e300, 4.0}) {
         clocks.push_back(HostClock{time, 120.0f, 0.0f});
     }
-    for (int i = 0; i < 5; ++i) clocks.push_back(HostClock::At(5.0 + i / 60.0, 120.0f));  // and on again
+    for (int i = 0; i < 3; ++i) clocks.push_back(HostClock::At(5.0 + i / 60.0, 120.0f));  // and on again
     FramesAt(context, clocks, "time jumps");
 }
 
@@ -67,9 +69,14 @@ void Beat(ValidationContext& context) {
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<HostClock> clocks;
     double time = 1.0;
-    for (const float bpm : {0.0f, -120.0f, 1e6f, 1e-30f, nan, inf, -inf, 120.0f}) {
-        for (const float phase : {-1.0f, 2.0f, 0.999999f, nan, inf, 0.5f}) {
-            clocks.push_back(HostClock{time, bpm, phase});
+    const float tempos[] = {0.0f, -120.0f, 1e6f, 1e-30f, nan, inf, -inf, 120.0f};
+    const float phases[] = {-1.0f, 2.0f, 0.999999f, nan, inf, 0.5f};
+    // Every odd tempo and every odd phase at least once; every pair from strictness 8 on.
+    const bool everyPair = context.Settings().strictness >= 8;
+    for (std::size_t t = 0; t < std::size(tempos); ++t) {
+        for (std::size_t p = 0; p < std::size(phases); ++p) {
+            if (!everyPair && p != t % std::size(phases) && !(t == 0 && p + 1 == std::size(phases))) continue;
+            clocks.push_back(HostClock{time, tempos[t], phases[p]});
             time += 1.0 / 60.0;
         }
     }

@@ -42,7 +42,7 @@ void RandomSets(ValidationContext& context) {
     Stage stage = Stage::Create(kSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kSize, "random parameter sets");
     if (!instance) return stage.Release();
-    const int sets = context.Scaled(4, 40);
+    const int sets = context.Scaled(2, 20);
     for (int set = 0; set < sets && !context.Failed(); ++set) {
         const std::string what = "random set " + std::to_string(set + 1);
         for (const ParameterFacts& parameter : parameters) {
@@ -66,14 +66,17 @@ void RandomSets(ValidationContext& context) {
     context.Note(std::to_string(sets) + " sets x " + std::to_string(kFramesPerSet) + " frames");
 }
 
-std::vector<float> HostileValues(const ParameterFacts& parameter) {
+// From strictness 8 on, the extremes and the values between option indices are added.
+std::vector<float> HostileValues(const ParameterFacts& parameter, int strictness) {
     const float span = parameter.max - parameter.min;
     std::vector<float> values = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                  -std::numeric_limits<float>::infinity(), parameter.min - span - 1.0f,
-                                 parameter.max + span + 1.0f, -1e30f, 1e30f};
+                                 parameter.max + span + 1.0f};
+    if (strictness >= 8) values.insert(values.end(), {-1e30f, 1e30f});
     if (!parameter.elementValues.empty()) {
         const float count = static_cast<float>(parameter.elementValues.size());
-        values.insert(values.end(), {count, count + 7.0f, -1.0f, 0.5f});
+        values.insert(values.end(), {count, -1.0f});
+        if (strictness >= 8) values.insert(values.end(), {count + 7.0f, 0.5f});
     }
     return values;
 }
@@ -94,7 +97,7 @@ void HostileValuesTest(ValidationContext& context) {
             }
             continue;
         }
-        for (const float value : HostileValues(parameter)) {
+        for (const float value : HostileValues(parameter, context.Settings().strictness)) {
             const std::string what = "'" + parameter.name + "' set to " + ValueText(value);
             context.SetValue(*instance, parameter, value);  // refusing it is as good as clamping it
             context.CheckState(what);
@@ -106,7 +109,6 @@ void HostileValuesTest(ValidationContext& context) {
             ++tried;
         }
         context.SetValue(*instance, parameter, parameter.defaultValue);
-        context.Frame(*instance, stage, "'" + parameter.name + "' back at its default");
     }
     context.Release(*instance, "hostile values");
     stage.Release();

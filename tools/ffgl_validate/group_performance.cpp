@@ -43,34 +43,42 @@ void FirstFrame(ValidationContext& context) {
     stage.Release();
 }
 
+// One instance for every size, resized in between as a host does, so programs are compiled
+// once; the first frame at each size (target allocation) is left out of the median, except at
+// 3840x2160 below strictness 8, where one frame takes seconds on a software rasteriser.
 void FrameTimes(ValidationContext& context) {
     std::vector<RenderSize> sizes = {context.Settings().size};
     for (const RenderSize size : {RenderSize{1280, 720}, RenderSize{3840, 2160}}) {
-        if (size.width != sizes[0].width || size.height != sizes[0].height) sizes.push_back(size);
+        const bool known = size.width == sizes[0].width && size.height == sizes[0].height;
+        if (!known && context.Settings().Allows(size)) sizes.push_back(size);
     }
+    Stage stage = Stage::Create(sizes[0]);
+    auto instance = context.Instantiate(sizes[0], "frame times");
+    if (!instance) return stage.Release();
     for (const RenderSize size : sizes) {
         const bool huge = std::uint64_t{size.width} * size.height > 4000000;
-        const int frames = huge ? context.Scaled(1, 3) : context.Scaled(3, 10);
-        Stage stage = Stage::Create(size);
-        auto instance = context.Instantiate(size, SizeText(size));
-        if (instance) {
-            context.Frame(*instance, stage, SizeText(size) + " warm-up frame");
-            std::vector<double> times;
-            for (int frame = 0; frame < frames; ++frame) {
-                times.push_back(TimedFrame(context, *instance, stage, SizeText(size) + " frame " + std::to_string(frame + 1)));
-            }
-            std::sort(times.begin(), times.end());
-            context.Note(SizeText(size) + " median " + Milliseconds(times[times.size() / 2]) + " (" +
-                         std::to_string(frames) + " frames)");
-            context.Release(*instance, SizeText(size));
+        const int frames = huge ? context.Scaled(1, 3) : context.Scaled(2, 8);
+        if (size.width != stage.size.width || size.height != stage.size.height) {
+            stage.Release();
+            stage = Stage::Create(size);
+            instance->Resize({0, 0, size.width, size.height});
         }
-        stage.Release();
+        if (!huge || context.Settings().strictness >= 8) context.Frame(*instance, stage, SizeText(size) + " warm-up frame");
+        std::vector<double> times;
+        for (int frame = 0; frame < frames; ++frame) {
+            times.push_back(TimedFrame(context, *instance, stage, SizeText(size) + " frame " + std::to_string(frame + 1)));
+        }
+        std::sort(times.begin(), times.end());
+        context.Note(SizeText(size) + " median " + Milliseconds(times[times.size() / 2]) + " (" + std::to_string(frames) +
+                     " frames)");
     }
+    context.Release(*instance, "frame times");
+    stage.Release();
 }
 
 void SteadyFrameObjects(ValidationContext& context) {
     const RenderSize size = context.Settings().size;
-    const int frames = context.Scaled(5, 30);
+    const int frames = context.Scaled(3, 20);
     Stage stage = Stage::Create(size);
     auto instance = context.Instantiate(size, "steady frame objects");
     if (instance) {

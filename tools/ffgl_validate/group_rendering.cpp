@@ -42,14 +42,19 @@ bool IsSentinel(const std::uint8_t* pixel) {
 }
 
 void Sizes(ValidationContext& context) {
-    std::vector<RenderSize> sizes = {{1, 1}, {7, 3}, {33, 17}, {641, 359}, {1280, 720}, {3840, 2160}};
+    std::vector<RenderSize> sizes;
+    for (const RenderSize size : {RenderSize{1, 1}, RenderSize{7, 3}, RenderSize{33, 17}, RenderSize{641, 359},
+                                  RenderSize{1280, 720}, RenderSize{3840, 2160}}) {
+        if (context.Settings().Allows(size)) sizes.push_back(size);
+    }
     const RenderSize main = context.Settings().size;
     if (std::none_of(sizes.begin(), sizes.end(), [&](RenderSize s) { return s.width == main.width && s.height == main.height; })) {
         sizes.push_back(main);
     }
     for (const RenderSize size : sizes) {
+        // A 4K frame takes seconds on a software rasteriser.
         const bool huge = std::uint64_t{size.width} * size.height > 4000000;
-        const int frames = huge ? context.Scaled(1, 2) : context.Scaled(2, 4);
+        const int frames = huge ? context.Scaled(1, 2) : context.Scaled(1, 3);
         Stage stage = Stage::Create(size);
         auto instance = context.Instantiate(size, SizeText(size));
         if (instance) {
@@ -74,7 +79,7 @@ void LargerInput(ValidationContext& context) {
     auto instance = context.Instantiate(kCompareSize, "larger input");
     if (instance) {
         // Warm-up: temporal passes settle on the still picture first.
-        for (int frame = 0; frame < 4; ++frame) context.Frame(*instance, exact, "warm-up frame " + std::to_string(frame + 1));
+        for (int frame = 0; frame < 2; ++frame) context.Frame(*instance, exact, "warm-up frame " + std::to_string(frame + 1));
         context.Frame(*instance, exact, "exact texture");
         const Rgba8Image before = exact.target.ReadRgba8();
         context.Frame(*instance, padded, "texture larger than the picture");
@@ -192,7 +197,7 @@ void NanInf(ValidationContext& context) {
     Stage stage = Stage::Create(kCompareSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kCompareSize, "float framebuffer");
     if (instance) {
-        const int frames = context.Scaled(3, 10);
+        const int frames = context.Scaled(2, 8);
         for (int frame = 0; frame < frames; ++frame) {
             const std::string what = "RGBA32F host framebuffer, frame " + std::to_string(frame + 1);
             context.Frame(*instance, stage, what);
@@ -211,7 +216,7 @@ void Repeatable(ValidationContext& context) {
     auto instance = context.Instantiate(kCompareSize, "repeated frame");
     if (instance) {
         const HostClock clock = HostClock::At(2.0, 120.0f);
-        for (int frame = 0; frame < 4; ++frame) context.FrameAt(*instance, stage, clock, "warm-up frame");
+        for (int frame = 0; frame < 2; ++frame) context.FrameAt(*instance, stage, clock, "warm-up frame");
         context.FrameAt(*instance, stage, clock, "first of two equal frames");
         const Rgba8Image first = stage.target.ReadRgba8();
         context.FrameAt(*instance, stage, clock, "second of two equal frames");

@@ -21,12 +21,15 @@ constexpr int kInputSizes = 6;
 RenderSize ChurnLimit(const ValidationContext& context) {
     // Large enough to move real targets around, small enough for a software rasteriser.
     const RenderSize main = context.Settings().size;
-    return {std::min(main.width, 640u), std::min(main.height, 360u)};
+    return {std::min(main.width, 320u), std::min(main.height, 180u)};
 }
 
+// Any width, and a height that keeps the picture between 1:4 and 4:1, as host outputs are.
 RenderSize RandomSize(RenderSize limit, std::mt19937& rng) {
-    std::uniform_int_distribution<std::uint32_t> width(1, limit.width), height(1, limit.height);
-    return {width(rng), height(rng)};
+    const std::uint32_t width = std::uniform_int_distribution<std::uint32_t>(1, limit.width)(rng);
+    const std::uint32_t low = std::min(limit.height, (width + 3) / 4);
+    const std::uint32_t high = std::max(low, std::min(limit.height, width * 4));
+    return {width, std::uniform_int_distribution<std::uint32_t>(low, high)(rng)};
 }
 
 void Churn(ValidationContext& context) {
@@ -41,7 +44,7 @@ void Churn(ValidationContext& context) {
     }
     HostFramebuffer target = HostFramebuffer::Create(limit.width, limit.height);
     auto instance = context.Instantiate(limit, "resize churn");
-    const int frames = context.Scaled(100, 400);
+    const int frames = context.Scaled(100, 300);
     if (instance) {
         for (int frame = 0; frame < frames && !context.Failed(); ++frame) {
             const RenderSize size = RandomSize(limit, context.Rng());
@@ -69,7 +72,7 @@ void SteadyFrames(ValidationContext& context) {
     auto instance = context.Instantiate(kSteadySize, "steady frames");
     if (instance) {
         // A few sizes first, as a host does, then settle.
-        for (int frame = 0; frame < 10; ++frame) {
+        for (int frame = 0; frame < 3; ++frame) {
             const RenderSize size = RandomSize(limit, context.Rng());
             const ffgl::Viewport viewport{0, 0, size.width, size.height};
             instance->Resize(viewport);

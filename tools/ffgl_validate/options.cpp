@@ -42,6 +42,10 @@ std::optional<RenderSize> ParseSize(const std::string& text) {
 
 std::string SizeText(RenderSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
+bool Options::Allows(RenderSize candidate) const {
+    return !maxSize || (candidate.width <= maxSize->width && candidate.height <= maxSize->height);
+}
+
 bool Options::Selected(const std::string& group) const {
     const auto has = [&group](const std::vector<std::string>& list) {
         return std::find(list.begin(), list.end(), group) != list.end();
@@ -64,6 +68,9 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
     app.add_option("--junit", options.junitPath, "write a JUnit XML report to this file");
     app.add_option("--json", options.jsonPath, "write a JSON report to this file");
     app.add_option("--size", sizeText, "the main render size, WxH")->capture_default_str();
+    std::string maxSizeText;
+    app.add_option("--max-size", maxSizeText,
+                   "leave out the fixed test sizes (up to 3840x2160) larger than WxH, for quick runs");
     app.add_option("--timeout", options.timeoutSeconds, "seconds each test may take before it is killed")
         ->check(CLI::PositiveNumber)->capture_default_str();
     // The child side of the runner; not for users.
@@ -82,6 +89,13 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
         return ParseOutcome{false, kUsageExitCode};
     }
     options.size = *size;
+    if (!maxSizeText.empty()) {
+        options.maxSize = ParseSize(maxSizeText);
+        if (!options.maxSize) {
+            std::fprintf(stderr, "ffgl_validate: --max-size: '%s' is not WxH\n", maxSizeText.c_str());
+            return ParseOutcome{false, kUsageExitCode};
+        }
+    }
     if (!KnownGroups(options.only, "--only") || !KnownGroups(options.skip, "--skip")) {
         return ParseOutcome{false, kUsageExitCode};
     }
@@ -97,7 +111,7 @@ std::vector<std::string> ChildArguments(const Options& options, const std::strin
                                         const std::string& resultsPath) {
     char timeout[32];
     std::snprintf(timeout, sizeof timeout, "%g", options.timeoutSeconds);
-    return {options.pluginPath,
+    std::vector<std::string> arguments = {options.pluginPath,
             "--strictness", std::to_string(options.strictness),
             "--seed", std::to_string(options.seed),
             "--size", SizeText(options.size),
@@ -105,6 +119,8 @@ std::vector<std::string> ChildArguments(const Options& options, const std::strin
             "--run-group", group,
             "--first-test", std::to_string(firstTest),
             "--results", resultsPath};
+    if (options.maxSize) arguments.insert(arguments.end(), {"--max-size", SizeText(*options.maxSize)});
+    return arguments;
 }
 
 }  // namespace ffgl_validate

@@ -26,6 +26,7 @@ struct Options {
     std::string junitPath;
     std::string jsonPath;
     RenderSize size{640, 360};   // the main render size
+    std::optional<RenderSize> maxSize;  // fixed test sizes larger than this are left out
     double timeoutSeconds = 120.0;
 
     // Child mode: run one group from one test on, writing events to the results file.
@@ -35,6 +36,7 @@ struct Options {
 
     bool IsChild() const { return !runGroup.empty(); }
     bool Selected(const std::string& group) const;  // --only and --skip
+    bool Allows(RenderSize size) const;             // within --max-size
 };
 
 struct ParseOutcome {
