@@ -19,7 +19,7 @@ GROUPS = ["boundary", "instances", "rendering", "parameters", "host-time", "resi
 FAULTS = [
     ("framebuffer_bound", "rendering", "rendering/gl-state", "draw framebuffer"),
     ("blend_state", "rendering", "rendering/gl-state", "GL_BLEND enabled"),
-    ("texture_leak", "resize", "resize/steady-frames", "textures +100"),
+    ("texture_leak", "resize", "resize/steady-frames", "created GL objects: textures +25"),
     ("nan_pixels", "rendering", "rendering/nan-inf", "NaN or Inf values"),
     ("null_handle_crash", "boundary", "boundary/null-handles", "crashed with signal 11 (SIGSEGV)"),
     ("parameter_count", "boundary", "boundary/parameters", "parameter count is 4 but parameter 3 has no name"),

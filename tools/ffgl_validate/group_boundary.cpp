@@ -365,7 +365,7 @@ void InitialiseCycles(ValidationContext& context) {
     CheckEveryCall(context);
     PluginLibrary& library = context.Library();
     const std::vector<std::string> names = library.ParameterNames();
-    const int cycles = context.Scaled(2, 12);
+    const int cycles = context.Scaled(2, 4, 12);
     Stage stage = Stage::Create(kSmall);
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const std::string detail = "cycle " + std::to_string(cycle + 1);

@@ -37,7 +37,7 @@ std::string Milliseconds(double seconds) {
 void Cycles(ValidationContext& context) {
     Stage stage = Stage::Create(kSize);
     const GlObjectCount baseline = CountObjects();
-    const int cycles = context.Scaled(2, 20);
+    const int cycles = context.Scaled(2, 5, 20);
     double instantiateSeconds[2] = {0.0, 0.0};
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const std::string detail = "cycle " + std::to_string(cycle + 1);
@@ -82,14 +82,14 @@ void AliveTogether(ValidationContext& context, int count, const std::vector<int>
 }
 
 void SeveralAlive(ValidationContext& context) {
-    const int count = context.Scaled(2, 6);
+    const int count = context.Scaled(2, 2, 6);
     std::vector<int> order(static_cast<std::size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     AliveTogether(context, count, order, "in creation order");
 }
 
 void ReleaseOrder(ValidationContext& context) {
-    const int count = context.Scaled(2, 6);
+    const int count = context.Scaled(2, 2, 6);
     std::vector<int> order(static_cast<std::size_t>(count));
     std::iota(order.rbegin(), order.rend(), 0);
     AliveTogether(context, count, order, "in reverse order");

@@ -42,7 +42,7 @@ void RandomSets(ValidationContext& context) {
     Stage stage = Stage::Create(kSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kSize, "random parameter sets");
     if (!instance) return stage.Release();
-    const int sets = context.Scaled(2, 20);
+    const int sets = context.Scaled(1, 3, 20);
     for (int set = 0; set < sets && !context.Failed(); ++set) {
         const std::string what = "random set " + std::to_string(set + 1);
         for (const ParameterFacts& parameter : parameters) {
@@ -66,16 +66,26 @@ void RandomSets(ValidationContext& context) {
     context.Note(std::to_string(sets) + " sets x " + std::to_string(kFramesPerSet) + " frames");
 }
 
-// From strictness 8 on, the extremes and the values between option indices are added.
+// Below strictness 6 each parameter gets NaN, one infinity and one value outside its range,
+// the sign alternating from parameter to parameter; from 6 on both signs; from 8 on the
+// extremes and the values between option indices too.
 std::vector<float> HostileValues(const ParameterFacts& parameter, int strictness) {
     const float span = parameter.max - parameter.min;
-    std::vector<float> values = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                 -std::numeric_limits<float>::infinity(), parameter.min - span - 1.0f,
-                                 parameter.max + span + 1.0f};
+    const float inf = std::numeric_limits<float>::infinity();
+    const float below = parameter.min - span - 1.0f, above = parameter.max + span + 1.0f;
+    std::vector<float> values = {std::numeric_limits<float>::quiet_NaN()};
+    if (strictness >= 6) {
+        values.insert(values.end(), {inf, -inf, below, above});
+    } else if (parameter.index % 2 == 0) {
+        values.insert(values.end(), {inf, below});
+    } else {
+        values.insert(values.end(), {-inf, above});
+    }
     if (strictness >= 8) values.insert(values.end(), {-1e30f, 1e30f});
     if (!parameter.elementValues.empty()) {
         const float count = static_cast<float>(parameter.elementValues.size());
-        values.insert(values.end(), {count, -1.0f});
+        values.push_back(count);
+        if (strictness >= 6) values.push_back(-1.0f);
         if (strictness >= 8) values.insert(values.end(), {count + 7.0f, 0.5f});
     }
     return values;

@@ -57,7 +57,7 @@ void FrameTimes(ValidationContext& context) {
     if (!instance) return stage.Release();
     for (const RenderSize size : sizes) {
         const bool huge = std::uint64_t{size.width} * size.height > 4000000;
-        const int frames = huge ? context.Scaled(1, 3) : context.Scaled(2, 8);
+        const int frames = huge ? context.Scaled(1, 1, 3) : context.Scaled(1, 2, 8);
         if (size.width != stage.size.width || size.height != stage.size.height) {
             stage.Release();
             stage = Stage::Create(size);
@@ -78,7 +78,7 @@ void FrameTimes(ValidationContext& context) {
 
 void SteadyFrameObjects(ValidationContext& context) {
     const RenderSize size = context.Settings().size;
-    const int frames = context.Scaled(3, 20);
+    const int frames = context.Scaled(3, 5, 20);
     Stage stage = Stage::Create(size);
     auto instance = context.Instantiate(size, "steady frame objects");
     if (instance) {

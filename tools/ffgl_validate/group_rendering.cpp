@@ -54,7 +54,7 @@ void Sizes(ValidationContext& context) {
     for (const RenderSize size : sizes) {
         // A 4K frame takes seconds on a software rasteriser.
         const bool huge = std::uint64_t{size.width} * size.height > 4000000;
-        const int frames = huge ? context.Scaled(1, 2) : context.Scaled(1, 3);
+        const int frames = huge ? context.Scaled(1, 1, 2) : context.Scaled(1, 1, 3);
         Stage stage = Stage::Create(size);
         auto instance = context.Instantiate(size, SizeText(size));
         if (instance) {
@@ -197,7 +197,7 @@ void NanInf(ValidationContext& context) {
     Stage stage = Stage::Create(kCompareSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kCompareSize, "float framebuffer");
     if (instance) {
-        const int frames = context.Scaled(2, 8);
+        const int frames = context.Scaled(2, 2, 8);
         for (int frame = 0; frame < frames; ++frame) {
             const std::string what = "RGBA32F host framebuffer, frame " + std::to_string(frame + 1);
             context.Frame(*instance, stage, what);

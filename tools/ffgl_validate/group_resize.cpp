@@ -15,7 +15,6 @@ using zelto::host::HostFramebuffer;
 using zelto::host::InputTexture;
 
 constexpr RenderSize kSteadySize{160, 90};
-constexpr int kSteadyFrames = 100;
 constexpr int kInputSizes = 6;
 
 RenderSize ChurnLimit(const ValidationContext& context) {
@@ -44,7 +43,7 @@ void Churn(ValidationContext& context) {
     }
     HostFramebuffer target = HostFramebuffer::Create(limit.width, limit.height);
     auto instance = context.Instantiate(limit, "resize churn");
-    const int frames = context.Scaled(100, 300);
+    const int frames = context.Scaled(20, 60, 300);
     if (instance) {
         for (int frame = 0; frame < frames && !context.Failed(); ++frame) {
             const RenderSize size = RandomSize(limit, context.Rng());
@@ -80,17 +79,19 @@ void SteadyFrames(ValidationContext& context) {
         }
         instance->Resize({0, 0, kSteadySize.width, kSteadySize.height});
         for (int frame = 0; frame < 5; ++frame) context.Frame(*instance, stage, "settling frame");
+        // 100 at strictness 7 and up.
+        const int steadyFrames = context.Scaled(25, 50, 100);
         const GlObjectCount before = CountObjects();
-        for (int frame = 0; frame < kSteadyFrames; ++frame) {
+        for (int frame = 0; frame < steadyFrames; ++frame) {
             context.Frame(*instance, stage, "steady frame " + std::to_string(frame + 1));
         }
         const std::string growth = GrowthText(before, CountObjects());
         if (!growth.empty()) {
-            context.Fail("the last " + std::to_string(kSteadyFrames) + " frames at a steady " + SizeText(kSteadySize) +
+            context.Fail("the last " + std::to_string(steadyFrames) + " frames at a steady " + SizeText(kSteadySize) +
                              " created GL objects: " + growth + " (steady means none)",
                          CodeText(ffgl::kProcessOpenGL) + ", steady frames");
         }
-        context.Note("GL objects created in the last 100 frames: 0");
+        context.Note("GL objects created in the last " + std::to_string(steadyFrames) + " frames: 0");
         context.Release(*instance, "steady frames");
     }
     stage.Release();

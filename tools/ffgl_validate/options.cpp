@@ -89,6 +89,10 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
         return ParseOutcome{false, kUsageExitCode};
     }
     options.size = *size;
+#if !defined(_WIN32)
+    // dlopen looks a bare file name up in the library path, not in the current folder.
+    if (options.pluginPath.find('/') == std::string::npos) options.pluginPath = "./" + options.pluginPath;
+#endif
     if (!maxSizeText.empty()) {
         options.maxSize = ParseSize(maxSizeText);
         if (!options.maxSize) {

@@ -138,8 +138,9 @@ void ValidationContext::OnCall(std::uint32_t code, ffgl::Value input, void* inst
     events_.Call(lastCall_);
 }
 
-int ValidationContext::Scaled(int atOne, int atTen) const {
-    return atOne + (atTen - atOne) * (options_.strictness - 1) / 9;
+int ValidationContext::Scaled(int atOne, int atFive, int atTen) const {
+    const int s = options_.strictness;
+    return s <= 5 ? atOne + (atFive - atOne) * (s - 1) / 4 : atFive + (atTen - atFive) * (s - 5) / 5;
 }
 
 const PluginFacts& ValidationContext::Facts() {

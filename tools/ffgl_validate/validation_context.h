@@ -67,8 +67,10 @@ public:
     zelto::host::PluginLibrary& Library() { return library_; }
     const PluginFacts& Facts();
     std::mt19937& Rng() { return rng_; }
-    // A count that grows linearly with strictness: atOne at 1, atTen at 10.
-    int Scaled(int atOne, int atTen) const;
+    // A count that grows with strictness, linearly from atOne at 1 to atFive at 5 and on to
+    // atTen at 10: strictness 5, the default, stays quick enough for CI on a software rasteriser.
+    int Scaled(int atOne, int atFive, int atTen) const;
+    int Strictness() const { return options_.strictness; }
 
     void BeginTest(const std::string& group, const std::string& name);
     TestResult TakeResult();
