@@ -9,6 +9,7 @@ packages=(
   glslang-tools                                                       # shader validation
   libgtest-dev libgmock-dev libbenchmark-dev                          # tests and benchmarks
   libcli11-dev libstb-dev                                             # the renderer tool
+  nlohmann-json3-dev python3                                          # ffgl_validate and its tests
 )
 # The Windows build and its tests under Wine (tools/build-windows.sh, tools/test-windows.sh).
 # Without --no-install-recommends Wine pulls in about a hundred further packages.

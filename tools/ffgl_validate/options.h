@@ -27,7 +27,7 @@ struct Options {
     std::string jsonPath;
     RenderSize size{640, 360};   // the main render size
     std::optional<RenderSize> maxSize;  // fixed test sizes larger than this are left out
-    double timeoutSeconds = 120.0;
+    double timeoutSeconds = 300.0;
 
     // Child mode: run one group from one test on, writing events to the results file.
     std::string runGroup;
