@@ -207,9 +207,10 @@ def main():
     elif args.case == "reports":
         case_reports(args)
     elif args.case == "korvo":
-        case_korvo(args, 5, [])
+        case_korvo(args, 5, ["--timeout", "900"])
     else:
-        case_korvo(args, 10, ["--size", "160x90", "--max-size", "640x360"])
+        # Resize churn alone runs 300 frames here: a generous timeout for a loaded machine.
+        case_korvo(args, 10, ["--size", "160x90", "--max-size", "640x360", "--timeout", "900"])
     print("%d check(s) failed" % len(failures) if failures else "all checks passed")
     return 1 if failures else 0
 

@@ -17,12 +17,6 @@ using zelto::host::PluginLibrary;
 constexpr RenderSize kSmall{64, 36};
 constexpr std::uint32_t kKnownTypes[] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 100, 200, 201, 202, 203};
 
-std::string Hex(ffgl::Value value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
 bool Printable(const std::string& text) {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;

@@ -18,20 +18,14 @@ constexpr RenderSize kSize{128, 72};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 // Frames at the given clocks on one instance, each output checked for NaN and Inf.
 void FramesAt(ValidationContext& context, const std::vector<HostClock>& clocks, const std::string& title) {
     Stage stage = Stage::Create(kSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kSize, title);
     if (instance) {
         for (const HostClock& clock : clocks) {
-            const std::string what = "host time " + Number(clock.timeSeconds) + ", tempo " + Number(clock.bpm) +
-                                     ", bar phase " + Number(clock.barPhase);
+            const std::string what = "host time " + Formatted(clock.timeSeconds) + ", tempo " + Formatted(clock.bpm) +
+                                     ", bar phase " + Formatted(clock.barPhase);
             context.FrameAt(*instance, stage, clock, what);
             if (const auto bad = NonFiniteValues(stage.target.ReadRgbaFloat())) {
                 context.Fail("the output holds " + *bad, CodeText(ffgl::kProcessOpenGL) + ", " + what);

@@ -28,12 +28,6 @@ void ExpectBaseline(ValidationContext& context, const GlObjectCount& baseline, c
     }
 }
 
-std::string Milliseconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000.0);
-    return text;
-}
-
 void Cycles(ValidationContext& context) {
     Stage stage = Stage::Create(kSize);
     const GlObjectCount baseline = CountObjects();

@@ -16,12 +16,6 @@ namespace {
 using zelto::host::GlObjectCount;
 using zelto::host::PluginInstance;
 
-std::string Milliseconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000.0);
-    return text;
-}
-
 double TimedFrame(ValidationContext& context, PluginInstance& instance, Stage& stage, const std::string& what) {
     glFinish();
     const auto start = std::chrono::steady_clock::now();

@@ -28,12 +28,6 @@ constexpr float kSentinel[4] = {0.25f, 0.5f, 0.75f, 1.0f};
 constexpr int kPixelThreshold = 12;
 constexpr std::uint32_t kBorder = 2;  // edge pixels, where linear filtering may read the padding
 
-std::string Percent(double share) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", share * 100.0);
-    return text;
-}
-
 bool IsSentinel(const std::uint8_t* pixel) {
     for (int c = 0; c < 4; ++c) {
         if (std::abs(int{pixel[c]} - static_cast<int>(std::lround(kSentinel[c] * 255.0f))) > 1) return false;

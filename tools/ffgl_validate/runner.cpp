@@ -7,6 +7,7 @@
 
 #include "tools/ffgl_validate/child_process.h"
 #include "tools/ffgl_validate/event_channel.h"
+#include "tools/ffgl_validate/validation_context.h"
 
 namespace ffgl_validate {
 namespace {
@@ -65,12 +66,6 @@ ChildRun RunChild(const Options& options, const std::string& group, int firstTes
     return run;
 }
 
-std::string Seconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g s", seconds);
-    return text;
-}
-
 }  // namespace
 
 GroupResult RunGroup(const Options& options, const Group& group, const ResultCallback& onResult) {
@@ -116,7 +111,7 @@ GroupResult RunGroup(const Options& options, const Group& group, const ResultCal
             break;
         }
         if (clean && ended) break;
-        const std::string how = run.timedOut ? "timed out after " + Seconds(options.timeoutSeconds) + " and was killed"
+        const std::string how = run.timedOut ? "timed out after " + Formatted(options.timeoutSeconds) + " s" + " and was killed"
                                              : run.exit->Describe();
         const std::string callText = lastCall.empty() ? "" : "last call: " + lastCall;
         if (running >= 0) {
@@ -153,7 +148,7 @@ ProbeOutcome ProbePlugin(const Options& options) {
     if (!run.startError.empty()) {
         outcome.error = run.startError;
     } else if (run.timedOut) {
-        outcome.error = "loading the plugin timed out after " + Seconds(options.timeoutSeconds);
+        outcome.error = "loading the plugin timed out after " + Formatted(options.timeoutSeconds) + " s";
     } else if (run.exit && run.exit->crashed) {
         outcome.error = "loading the plugin " + run.exit->Describe();
     }

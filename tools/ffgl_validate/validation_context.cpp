@@ -72,12 +72,6 @@ const char* CodeName(std::uint32_t code) {
     }
 }
 
-std::string Hex(std::uint64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
 bool IsTextType(std::uint32_t type) { return type == ffgl::kTypeText || type == ffgl::kTypeFile; }
 
 std::uint8_t ToByte(float value) {
@@ -85,6 +79,30 @@ std::uint8_t ToByte(float value) {
 }
 
 }  // namespace
+
+std::string Hex(std::uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string Formatted(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string Milliseconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000.0);
+    return text;
+}
+
+std::string Percent(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", share * 100.0);
+    return text;
+}
 
 std::string CodeText(std::uint32_t code) {
     return "code " + std::to_string(code) + " (" + CodeName(code) + ")";

@@ -56,8 +56,12 @@ struct Stage {
 // A premultiplied test picture: colour gradients, a soft-edged disc and a transparent corner.
 zelto::host::Rgba8Image MakeTestPicture(std::uint32_t width, std::uint32_t height);
 
-// "code 17 (process frame)".
-std::string CodeText(std::uint32_t code);
+// Texts for the messages.
+std::string CodeText(std::uint32_t code);  // "code 17 (process frame)"
+std::string Hex(std::uint64_t value);      // "0xFFFFFFFF"
+std::string Formatted(double value);       // "%g": "1e+07", "nan"
+std::string Milliseconds(double seconds);  // "12.3 ms"
+std::string Percent(double share);         // 0.125: "12.5%"
 
 class ValidationContext {
 public:
