@@ -54,8 +54,8 @@ public:
     // The raw entry point, for requests the typed helpers do not cover and for bad input.
     ffgl::Value Call(std::uint32_t code, ffgl::Value input = 0, void* instance = nullptr);
 
-    // Called before every request reaches the plugin, for tools that must name the last call
-    // a plugin made before it crashed or hung. Pass an empty function to remove it.
+    // Called before every request reaches the plugin, for tools that must name the last request
+    // made before a plugin crashed or hung. An empty function removes it.
     using CallObserver = std::function<void(std::uint32_t code, ffgl::Value input, void* instance)>;
     void SetCallObserver(CallObserver observer) { callObserver_ = std::move(observer); }
 
