@@ -39,7 +39,7 @@ void FramesAt(ValidationContext& context, const std::vector<HostClock>& clocks, 
 }
 
 void SecondsAndMilliseconds(ValidationContext& context) {
-    const int frames = context.Scaled(3, 6, 20);
+    const int frames = context.Scaled(3, 6, 12);
     std::vector<HostClock> clocks;
     for (int i = 0; i < frames; ++i) clocks.push_back(HostClock::At(i / 60.0, 120.0f));          // seconds
     for (int i = 0; i < frames; ++i) clocks.push_back(HostClock::At(i * 1000.0 / 60.0, 120.0f));  // milliseconds

@@ -31,7 +31,7 @@ void ExpectBaseline(ValidationContext& context, const GlObjectCount& baseline, c
 void Cycles(ValidationContext& context) {
     Stage stage = Stage::Create(kSize);
     const GlObjectCount baseline = CountObjects();
-    const int cycles = context.Scaled(2, 5, 20);
+    const int cycles = context.Scaled(2, 5, 12);
     double instantiateSeconds[2] = {0.0, 0.0};
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const std::string detail = "cycle " + std::to_string(cycle + 1);

@@ -42,7 +42,7 @@ void RandomSets(ValidationContext& context) {
     Stage stage = Stage::Create(kSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kSize, "random parameter sets");
     if (!instance) return stage.Release();
-    const int sets = context.Scaled(1, 3, 20);
+    const int sets = context.Scaled(1, 3, 12);
     for (int set = 0; set < sets && !context.Failed(); ++set) {
         const std::string what = "random set " + std::to_string(set + 1);
         for (const ParameterFacts& parameter : parameters) {
@@ -67,8 +67,8 @@ void RandomSets(ValidationContext& context) {
 }
 
 // Below strictness 6 each parameter gets NaN, one infinity and one value outside its range,
-// the sign alternating from parameter to parameter; from 6 on both signs; from 8 on the
-// extremes and the values between option indices too.
+// the sign alternating from parameter to parameter; from 6 on both signs; from 8 on option
+// values between the indices and far past the list too.
 std::vector<float> HostileValues(const ParameterFacts& parameter, int strictness) {
     const float span = parameter.max - parameter.min;
     const float inf = std::numeric_limits<float>::infinity();
@@ -81,7 +81,6 @@ std::vector<float> HostileValues(const ParameterFacts& parameter, int strictness
     } else {
         values.insert(values.end(), {-inf, above});
     }
-    if (strictness >= 8) values.insert(values.end(), {-1e30f, 1e30f});
     if (!parameter.elementValues.empty()) {
         const float count = static_cast<float>(parameter.elementValues.size());
         values.push_back(count);

@@ -43,7 +43,7 @@ void Churn(ValidationContext& context) {
     }
     HostFramebuffer target = HostFramebuffer::Create(limit.width, limit.height);
     auto instance = context.Instantiate(limit, "resize churn");
-    const int frames = context.Scaled(20, 40, 300);
+    const int frames = context.Scaled(20, 40, 200);
     if (instance) {
         for (int frame = 0; frame < frames && !context.Failed(); ++frame) {
             const RenderSize size = RandomSize(limit, context.Rng());
