@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/gl_state_check.h"
 #include "tools/ffgl_validate/groups.h"
 #include "tools/ffgl_validate/validation_context.h"
 
