@@ -23,12 +23,7 @@
 #include <thread>
 
 #include "sdk/ffgl_abi.h"
-
-#if defined(_WIN32)
-#define FAULTY_EXPORT extern "C" __declspec(dllexport)
-#else
-#define FAULTY_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#include "tests/support/test_plugin_gl.h"
 
 namespace {
 
@@ -78,12 +73,7 @@ char gDisplayText[32];
 bool ValidIndex(ffgl::Value index) { return index < kParameterCount; }
 
 ffgl::Value Instantiate(const ffgl::Viewport* viewport) {
-    static const bool glewLoaded = [] {
-        glewExperimental = GL_TRUE;
-        const GLenum result = glewInit();
-        return (result == GLEW_OK || result == GLEW_ERROR_NO_GLX_DISPLAY) && glBlitFramebuffer != nullptr;
-    }();
-    if (viewport == nullptr || !glewLoaded) return ffgl::kFailure;
+    if (viewport == nullptr || !zelto::test_plugin::LoadGlewOnce()) return ffgl::kFailure;
     auto* instance = new (std::nothrow) Instance();
     if (instance == nullptr) return ffgl::kFailure;
     for (std::uint32_t i = 0; i < kParameterCount; ++i) instance->values[i] = kParameters[i].defaultValue;
@@ -115,15 +105,7 @@ ffgl::Value ProcessFrame(Instance& instance, const ffgl::ProcessFrame* frame) {
     viewport[0] = 0;
     viewport[1] = 0;
 #endif
-    GLint previousRead = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, instance.readFramebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, input.handle, 0);
-    glBlitFramebuffer(0, 0, static_cast<GLint>(input.width), static_cast<GLint>(input.height), viewport[0],
-                      viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3], GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    zelto::test_plugin::BlitInput(instance.readFramebuffer, input, viewport);
 #if defined(FAULT_NAN_PIXELS)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     glEnable(GL_SCISSOR_TEST);
@@ -272,11 +254,11 @@ ffgl::Value Dispatch(std::uint32_t code, ffgl::Value input, void* handle) {
 }  // namespace
 
 #if defined(FAULT_NO_PLUGMAIN)
-FAULTY_EXPORT ffgl::Value notPlugMain(std::uint32_t code, ffgl::Value input, void* instance) {
+TEST_PLUGIN_EXPORT ffgl::Value notPlugMain(std::uint32_t code, ffgl::Value input, void* instance) {
     return Dispatch(code, input, instance);
 }
 #else
-FAULTY_EXPORT ffgl::Value plugMain(std::uint32_t code, ffgl::Value input, void* instance) {
+TEST_PLUGIN_EXPORT ffgl::Value plugMain(std::uint32_t code, ffgl::Value input, void* instance) {
     return Dispatch(code, input, instance);
 }
 #endif
