@@ -297,16 +297,6 @@ bool ValidationContext::FrameAt(PluginInstance& instance, Stage& stage, const Ho
     return ok;
 }
 
-void ValidationContext::SetDefaults(PluginInstance& instance) {
-    for (const ParameterFacts& parameter : Facts().parameters) {
-        if (parameter.text) {
-            instance.SetParameterText(parameter.index, library_.ParameterDefaultText(parameter.index).value_or(""));
-        } else {
-            instance.SetParameter(parameter.index, parameter.defaultValue);
-        }
-    }
-}
-
 ffgl::Value ValidationContext::SetValue(PluginInstance& instance, const ParameterFacts& parameter, float value) {
     if (parameter.text) return instance.SetParameterText(parameter.index, std::to_string(value));
     return instance.SetParameter(parameter.index, value);

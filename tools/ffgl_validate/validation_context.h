@@ -74,7 +74,6 @@ public:
     // A count that grows with strictness, linearly from atOne at 1 to atFive at 5 and on to
     // atTen at 10: strictness 5, the default, stays quick enough for CI on a software rasteriser.
     int Scaled(int atOne, int atFive, int atTen) const;
-    int Strictness() const { return options_.strictness; }
 
     void BeginTest(const std::string& group, const std::string& name);
     TestResult TakeResult();
@@ -99,7 +98,6 @@ public:
     double NextHostTime();                     // seconds, 1/60 further at every call
 
     // Parameter values.
-    void SetDefaults(zelto::host::PluginInstance& instance);
     ffgl::Value SetValue(zelto::host::PluginInstance& instance, const ParameterFacts& parameter, float value);
 
 private:
