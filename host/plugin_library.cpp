@@ -58,6 +58,7 @@ void PluginLibrary::SetLogCallback(ffgl::LogFn log) const {
 void* PluginLibrary::Symbol(const char* name) const { return loader::Find(handle_, name); }
 
 ffgl::Value PluginLibrary::Call(std::uint32_t code, ffgl::Value input, void* instance) {
+    if (callObserver_) callObserver_(code, input, instance);
     const bool check = stateChecking_ && (checkEveryCall_ || MayTouchGl(code)) && GlContext::AnyCurrent();
     if (!check) return plugMain_(code, input, instance);
     const GlStateCheck entry;

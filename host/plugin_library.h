@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sdk/ffgl_abi.h"
@@ -51,6 +53,11 @@ public:
 
     // The raw entry point, for requests the typed helpers do not cover and for bad input.
     ffgl::Value Call(std::uint32_t code, ffgl::Value input = 0, void* instance = nullptr);
+
+    // Called before every request reaches the plugin, for tools that must name the last request
+    // made before a plugin crashed or hung. An empty function removes it.
+    using CallObserver = std::function<void(std::uint32_t code, ffgl::Value input, void* instance)>;
+    void SetCallObserver(CallObserver observer) { callObserver_ = std::move(observer); }
 
     // GL state checking. By default the state is checked after 17, 18, 19 and 23; with
     // checkEveryCall after every request. Violations are kept, prefixed "code N: ".
@@ -100,6 +107,7 @@ private:
     bool stateChecking_ = true;
     bool checkEveryCall_ = false;
     std::vector<std::string> violations_;
+    CallObserver callObserver_;
 };
 
 // Texts returned as char* by the plugin (5, 7, 9 for text, 35): null stays nullopt.

@@ -8,7 +8,7 @@ packages=(
   libglew-dev libegl-dev libgl1-mesa-dev libegl-mesa0 libgl1-mesa-dri  # GL loader, EGL, llvmpipe
   glslang-tools                                                       # shader validation
   libgtest-dev libgmock-dev libbenchmark-dev                          # tests and benchmarks
-  libcli11-dev libstb-dev nlohmann-json3-dev                          # the renderer tool
+  libcli11-dev libstb-dev nlohmann-json3-dev python3                  # the renderer tool, ffgl_validate and its tests
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev  # its video in and out
   clang libclang-rt-14-dev                    # sanitizer and fuzzer runs (tools/test-sanitizers.sh)
 )

@@ -14,12 +14,7 @@
 
 #include "sdk/ffgl_abi.h"
 #include "tests/host/fake_plugin.h"
-
-#if defined(_WIN32)
-#define FAKE_EXPORT extern "C" __declspec(dllexport)
-#else
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#include "tests/support/test_plugin_gl.h"
 
 namespace zelto::fake {
 namespace {
@@ -79,12 +74,7 @@ struct Instance {
 bool ValidIndex(ffgl::Value index) { return index < kParameterCount; }
 
 ffgl::Value Instantiate(const ffgl::Viewport* viewport) {
-    static const bool glewLoaded = [] {
-        glewExperimental = GL_TRUE;
-        const GLenum result = glewInit();
-        return (result == GLEW_OK || result == GLEW_ERROR_NO_GLX_DISPLAY) && glBlitFramebuffer != nullptr;
-    }();
-    if (viewport == nullptr || !glewLoaded) return ffgl::kFailure;
+    if (viewport == nullptr || !test_plugin::LoadGlewOnce()) return ffgl::kFailure;
     auto* instance = new (std::nothrow) Instance();
     if (instance == nullptr) return ffgl::kFailure;
     for (std::uint32_t i = 0; i < kParameterCount; ++i) instance->values[i] = kParameters[i].defaultValue;
@@ -113,20 +103,6 @@ ffgl::Value Deinstantiate(Instance* instance) {
     delete instance;
     --gState.liveInstances;
     return ffgl::kSuccess;
-}
-
-void CopyInput(Instance& instance, const ffgl::TextureInfo& input, const GLint* viewport) {
-    GLint previousRead = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, instance.readFramebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, input.handle, 0);
-    const bool sameSize = static_cast<GLint>(input.width) == viewport[2] &&
-                          static_cast<GLint>(input.height) == viewport[3];
-    glBlitFramebuffer(0, 0, static_cast<GLint>(input.width), static_cast<GLint>(input.height), viewport[0],
-                      viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3], GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
 }
 
 void ClearViewport(const GLint* viewport, float red, float green, float blue, float alpha) {
@@ -172,7 +148,7 @@ ffgl::Value ProcessFrame(Instance& instance, const ffgl::ProcessFrame* frame) {
         ClearViewport(viewport, static_cast<float>(instance.time - wholeSeconds),
                       static_cast<float>(std::min(wholeSeconds, 255.0) / 255.0), instance.barPhase, 1.0f);
     } else if (mode >= 0.5f) {
-        CopyInput(instance, *frame->inputs[0], viewport);
+        test_plugin::BlitInput(instance.readFramebuffer, *frame->inputs[0], viewport);
     } else {
         ClearViewport(viewport, instance.values[kRed], instance.values[kGreen], instance.values[kBlue],
                       instance.values[kAlpha]);
@@ -296,7 +272,7 @@ ffgl::Value InstanceRequest(Instance& instance, std::uint32_t code, ffgl::Value 
 }  // namespace
 }  // namespace zelto::fake
 
-FAKE_EXPORT ffgl::Value plugMain(std::uint32_t code, ffgl::Value input, void* instance) {
+TEST_PLUGIN_EXPORT ffgl::Value plugMain(std::uint32_t code, ffgl::Value input, void* instance) {
     using namespace zelto::fake;
     if (instance != nullptr) return InstanceRequest(*static_cast<Instance*>(instance), code, input);
     switch (code) {
@@ -308,6 +284,6 @@ FAKE_EXPORT ffgl::Value plugMain(std::uint32_t code, ffgl::Value input, void* in
     }
 }
 
-FAKE_EXPORT void SetLogCallback(ffgl::LogFn log) { zelto::fake::gState.log = log; }
+TEST_PLUGIN_EXPORT void SetLogCallback(ffgl::LogFn log) { zelto::fake::gState.log = log; }
 
-FAKE_EXPORT zelto::fake::State* FakePluginState() { return &zelto::fake::gState; }
+TEST_PLUGIN_EXPORT zelto::fake::State* FakePluginState() { return &zelto::fake::gState; }

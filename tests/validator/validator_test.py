@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Runs ffgl_validate on the faulty test plugins, on bad input and on Zelto_Korvo, and checks
+its exit status, its messages and its JUnit and JSON reports.
+
+    validator_test.py CASE --validator PATH --plugins DIR --work DIR [--korvo PATH]
+
+CASE is one of: faults, bad_input, reports, korvo, korvo_strict.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+GROUPS = ["boundary", "instances", "rendering", "parameters", "host-time", "resize", "performance"]
+
+# Each faulty plugin, the groups to run, the test meant to catch it and words of its message.
+FAULTS = [
+    ("framebuffer_bound", "rendering", "rendering/gl-state", "draw framebuffer"),
+    ("blend_state", "rendering", "rendering/gl-state", "GL_BLEND enabled"),
+    ("texture_leak", "resize", "resize/steady-frames", "created GL objects: textures +25"),
+    ("nan_pixels", "rendering", "rendering/nan-inf", "NaN or Inf values"),
+    ("null_handle_crash", "boundary", "boundary/null-handles", "crashed with signal 11 (SIGSEGV)"),
+    ("parameter_count", "boundary", "boundary/parameters", "parameter count is 4 but parameter 3 has no name"),
+    ("ignores_viewport", "rendering", "rendering/offset-viewport", "outside the host viewport"),
+    ("hang", "host-time,resize", "host-time/beat", "timed out after 5 s and was killed"),
+]
+
+# The documented shape of the JSON report (README, "Validating any FFGL plugin").
+JSON_SHAPE = {
+    "tool": str,
+    "plugin": {"name": str, "id": str, "type": str, "api": str, "path": str},
+    "options": {"strictness": int, "seed": int, "size": str, "timeout_seconds": (int, float)},
+    "groups": [{"name": str, "seconds": (int, float),
+                "tests": [{"name": str, "status": str, "message": str, "call": str, "seconds": (int, float)}]}],
+    "summary": {"passed": int, "warnings": int, "failed": int, "seconds": (int, float), "valid": bool},
+}
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAILED: " + message)
+    return condition
+
+
+def run(args, arguments, name):
+    os.makedirs(args.work, exist_ok=True)
+    report = os.path.join(args.work, name + ".json")
+    junit = os.path.join(args.work, name + ".xml")
+    for path in (report, junit):
+        if os.path.exists(path):
+            os.remove(path)
+    command = [args.validator] + arguments + ["--json", report, "--junit", junit]
+    print("$ " + " ".join(command), flush=True)
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+    print(done.stdout + done.stderr, flush=True)
+    parsed = None
+    if os.path.exists(report):
+        with open(report, encoding="utf-8") as file:
+            parsed = json.load(file)
+    return done, parsed, junit
+
+
+def tests_of(report):
+    return {group["name"] + "/" + test["name"]: test for group in report["groups"] for test in group["tests"]}
+
+
+def check_shape(value, shape, where):
+    if isinstance(shape, dict):
+        if not check(isinstance(value, dict), where + " is an object"):
+            return
+        check(set(value) == set(shape), "%s has the keys %s (got %s)" % (where, sorted(shape), sorted(value)))
+        for key, inner in shape.items():
+            if key in value:
+                check_shape(value[key], inner, where + "." + key)
+    elif isinstance(shape, list):
+        if check(isinstance(value, list), where + " is an array"):
+            for index, item in enumerate(value):
+                check_shape(item, shape[0], "%s[%d]" % (where, index))
+    else:
+        check(isinstance(value, shape) and not (shape is int and isinstance(value, bool)),
+              "%s is %s (got %r)" % (where, shape, value))
+
+
+def check_junit(path, report):
+    root = ElementTree.parse(path).getroot()
+    check(root.tag == "testsuites", "the JUnit root is <testsuites>")
+    cases = root.findall("./testsuite/testcase")
+    summary = report["summary"]
+    check(int(root.get("tests")) == len(cases) == summary["passed"] + summary["warnings"] + summary["failed"],
+          "the JUnit test count matches its test cases and the JSON summary")
+    check(int(root.get("failures")) == len(root.findall("./testsuite/testcase/failure")) == summary["failed"],
+          "the JUnit failure count matches its <failure> elements and the JSON summary")
+    check([suite.get("name") for suite in root.findall("testsuite")] == [g["name"] for g in report["groups"]],
+          "one JUnit <testsuite> per group, in order")
+    return root
+
+
+def case_faults(args):
+    for fault, groups, meant, words in FAULTS:
+        plugin = os.path.join(args.plugins, "faulty_" + fault + ".so")
+        # A plugin reading freed memory may hang as well as crash: short timeouts keep this quick.
+        extra = ["--timeout", "5" if fault == "hang" else "15"]
+        done, report, _ = run(args, [plugin, "--strictness", "1", "--seed", "7", "--only", groups] + extra, fault)
+        check(done.returncode == 1, "%s: exit status 1 (got %d)" % (fault, done.returncode))
+        if not check(report is not None, fault + ": a JSON report"):
+            continue
+        test = tests_of(report).get(meant)
+        if check(test is not None, "%s: %s ran" % (fault, meant)):
+            check(test["status"] == "fail", "%s: %s failed" % (fault, meant))
+            check(words in test["message"], "%s: the message of %s says '%s' (got '%s')" % (fault, meant, words, test["message"]))
+            check(test["call"] != "", "%s: %s names the offending call" % (fault, meant))
+            check("FAIL  " + meant + ": " in done.stdout, "%s: the console line of %s" % (fault, meant))
+        if fault == "null_handle_crash":
+            check("last call: code" in test["call"], "a crash names the last call (got '%s')" % test["call"])
+        if fault == "hang":
+            # The run goes on after the killed test: the resize group still runs and passes.
+            resize = [t for name, t in tests_of(report).items() if name.startswith("resize/")]
+            check(len(resize) == 2 and all(t["status"] == "pass" for t in resize),
+                  "hang: the groups after the timeout still ran and passed")
+
+
+def case_bad_input(args):
+    os.makedirs(args.work, exist_ok=True)
+    text_file = os.path.join(args.work, "not_a_plugin.txt")
+    with open(text_file, "w") as file:
+        file.write("hello\n")
+    elf32 = os.path.join(args.work, "elf32.so")
+    with open(elf32, "wb") as file:
+        file.write(b"\x7fELF\x01\x01\x01" + bytes(45))
+    pe32 = os.path.join(args.work, "pe32.dll")
+    with open(pe32, "wb") as file:
+        header = bytearray(256)
+        header[0:2] = b"MZ"
+        header[0x3C:0x40] = (0x80).to_bytes(4, "little")
+        header[0x80:0x84] = b"PE\0\0"
+        header[0x84:0x86] = (0x14C).to_bytes(2, "little")
+        file.write(bytes(header))
+    cases = [
+        (text_file, "not a plugin library"),
+        (os.path.join(args.plugins, "faulty_no_plugmain.so"), "does not export plugMain"),
+        (elf32, "32-bit ELF library"),
+        (pe32, "32-bit (x86) Windows DLL"),
+        (os.path.join(args.work, "missing.so"), "not a file that can be opened"),
+    ]
+    for path, words in cases:
+        done = subprocess.run([args.validator, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        lines = [line for line in done.stderr.splitlines() if line.strip()]
+        print("%s -> %d: %s" % (path, done.returncode, done.stderr.strip()))
+        check(done.returncode == 2, "%s: exit status 2 (got %d)" % (path, done.returncode))
+        check(len(lines) == 1 and words in lines[0], "%s: one line saying '%s' (got %r)" % (path, words, lines))
+        check(done.stdout == "", "%s: nothing on standard output" % path)
+    done = subprocess.run([args.validator, text_file, "--only", "no-such-group"], stderr=subprocess.PIPE, text=True)
+    check(done.returncode == 2, "an unknown group is a usage error, exit status 2")
+
+
+def case_reports(args):
+    # A correct plugin passes every group at the highest strictness: no false alarms.
+    plugin = os.path.join(args.plugins, "faulty_none.so")
+    done, report, junit = run(args, [plugin, "--strictness", "10", "--seed", "3"], "none")
+    check(done.returncode == 0, "the correct plugin: exit status 0 (got %d)" % done.returncode)
+    if check(report is not None, "the correct plugin: a JSON report"):
+        check_shape(report, JSON_SHAPE, "report")
+        check([g["name"] for g in report["groups"]] == GROUPS, "every group ran, in order")
+        check(report["summary"]["failed"] == 0 and report["summary"]["valid"], "the correct plugin: nothing failed")
+        check(report["plugin"]["name"] == "Faulty Copy" and report["plugin"]["id"] == "FLTY", "the plugin's identity")
+        check(report["options"]["seed"] == 3 and report["options"]["strictness"] == 10, "the options")
+        check_junit(junit, report)
+    # A failure shows as <failure> with its message.
+    plugin = os.path.join(args.plugins, "faulty_blend_state.so")
+    done, report, junit = run(args, [plugin, "--strictness", "1", "--only", "rendering"], "blend_state_junit")
+    if check(report is not None, "the faulty plugin: a JSON report"):
+        check_shape(report, JSON_SHAPE, "report")
+        root = check_junit(junit, report)
+        failure = root.find("./testsuite/testcase[@name='gl-state']/failure")
+        check(failure is not None and "GL_BLEND enabled" in failure.get("message"), "the JUnit <failure> message")
+
+
+def case_korvo(args, strictness, extra):
+    done, report, junit = run(args, [args.korvo, "--strictness", str(strictness), "--seed", "11"] + extra,
+                              "korvo_%d" % strictness)
+    check(done.returncode == 0, "Zelto_Korvo at strictness %d: exit status 0 (got %d)" % (strictness, done.returncode))
+    if check(report is not None, "Zelto_Korvo: a JSON report"):
+        check_shape(report, JSON_SHAPE, "report")
+        failed = [name for name, test in tests_of(report).items() if test["status"] == "fail"]
+        check(not failed, "Zelto_Korvo at strictness %d: no test failed (%s)" % (strictness, ", ".join(failed)))
+        check_junit(junit, report)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=["faults", "bad_input", "reports", "korvo", "korvo_strict"])
+    parser.add_argument("--validator", required=True)
+    parser.add_argument("--plugins", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--korvo")
+    args = parser.parse_args()
+    args.work = os.path.join(args.work, args.case)
+    if args.case == "faults":
+        case_faults(args)
+    elif args.case == "bad_input":
+        case_bad_input(args)
+    elif args.case == "reports":
+        case_reports(args)
+    elif args.case == "korvo":
+        case_korvo(args, 5, ["--timeout", "900"])
+    else:
+        # Resize churn alone runs 300 frames here: a generous timeout for a loaded machine.
+        case_korvo(args, 10, ["--size", "160x90", "--max-size", "640x360", "--timeout", "900"])
+    print("%d check(s) failed" % len(failures) if failures else "all checks passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

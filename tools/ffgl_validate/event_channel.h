@@ -1,0 +1,54 @@
+// How a group's child process tells the parent what happens: one JSON object per line in a
+// results file, flushed at once, so that whatever the child wrote before it crashed or hung
+// is there for the parent to read.
+//
+//   {"event":"begin","index":2,"name":"gl-state"}     a test starts
+//   {"event":"call","text":"code 17 (process frame)"}  the plugin is about to be called
+//   {"event":"result","index":2,"status":"fail","message":"...","call":"...","seconds":0.4}
+//   {"event":"plugin", ...}                            what the probe child read (identity)
+//   {"event":"fatal","message":"..."}                  the child could not set up
+//   {"event":"end"}                                    every test ran; the child tears down
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/ffgl_validate/test_result.h"
+
+namespace ffgl_validate {
+
+class EventWriter {
+public:
+    explicit EventWriter(const std::string& path);
+    ~EventWriter();
+    EventWriter(const EventWriter&) = delete;
+    EventWriter& operator=(const EventWriter&) = delete;
+
+    void Write(const nlohmann::json& event);
+    void Begin(int index, const std::string& name);
+    void Call(const std::string& text);
+    void Result(int index, const TestResult& result);
+    void Fatal(const std::string& message);
+    void End();
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+class EventReader {
+public:
+    explicit EventReader(std::string path) : path_(std::move(path)) {}
+    // The complete lines written since the last call, parsed; unparsable lines are skipped.
+    std::vector<nlohmann::json> ReadNew();
+
+private:
+    std::string path_;
+    long offset_ = 0;
+};
+
+TestResult ResultFromEvent(const nlohmann::json& event, const std::string& group);
+
+}  // namespace ffgl_validate

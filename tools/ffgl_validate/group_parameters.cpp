@@ -1,0 +1,133 @@
+// Parameters: random full parameter sets, five frames each; then, for each parameter, NaN,
+// +-Inf, values far outside its range and option indices past the list. After each, frames
+// still succeed and the GL state is clean.
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "tools/ffgl_validate/groups.h"
+#include "tools/ffgl_validate/validation_context.h"
+
+namespace ffgl_validate {
+namespace {
+
+using zelto::host::PixelFormat;
+using zelto::host::PluginInstance;
+
+constexpr RenderSize kSize{128, 72};
+constexpr int kFramesPerSet = 5;
+
+float RandomValue(const ParameterFacts& parameter, std::mt19937& rng) {
+    if (!parameter.elementValues.empty()) {
+        std::uniform_int_distribution<std::size_t> pick(0, parameter.elementValues.size() - 1);
+        return parameter.elementValues[pick(rng)];
+    }
+    if (parameter.type == ffgl::kTypeBoolean || parameter.type == ffgl::kTypeEvent) {
+        return std::uniform_int_distribution<int>(0, 1)(rng) != 0 ? 1.0f : 0.0f;
+    }
+    const float value = std::uniform_real_distribution<float>(parameter.min, parameter.max)(rng);
+    return parameter.type == ffgl::kTypeInteger ? std::round(value) : value;
+}
+
+std::string ValueText(float value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+void RandomSets(ValidationContext& context) {
+    const std::vector<ParameterFacts>& parameters = context.Facts().parameters;
+    Stage stage = Stage::Create(kSize, PixelFormat::kRgba32F);
+    auto instance = context.Instantiate(kSize, "random parameter sets");
+    if (!instance) return stage.Release();
+    const int sets = context.Scaled(1, 3, 12);
+    for (int set = 0; set < sets && !context.Failed(); ++set) {
+        const std::string what = "random set " + std::to_string(set + 1);
+        for (const ParameterFacts& parameter : parameters) {
+            if (parameter.type == ffgl::kTypeBuffer) continue;
+            const float value = RandomValue(parameter, context.Rng());
+            if (context.SetValue(*instance, parameter, value) != ffgl::kSuccess) {
+                context.Fail("setting '" + parameter.name + "' to " + ValueText(value) + " within its range answered failure",
+                             CodeText(ffgl::kSetParameter) + ", " + what);
+            }
+        }
+        context.CheckState(what);
+        for (int frame = 0; frame < kFramesPerSet; ++frame) {
+            context.Frame(*instance, stage, what + ", frame " + std::to_string(frame + 1));
+        }
+        if (const auto bad = NonFiniteValues(stage.target.ReadRgbaFloat())) {
+            context.Fail("with in-range values the output holds " + *bad, CodeText(ffgl::kProcessOpenGL) + ", " + what);
+        }
+    }
+    context.Release(*instance, "random parameter sets");
+    stage.Release();
+    context.Note(std::to_string(sets) + " sets x " + std::to_string(kFramesPerSet) + " frames");
+}
+
+// Below strictness 6 each parameter gets NaN, one infinity and one value outside its range,
+// the sign alternating from parameter to parameter; from 6 on both signs; from 8 on option
+// values between the indices and far past the list too.
+std::vector<float> HostileValues(const ParameterFacts& parameter, int strictness) {
+    const float span = parameter.max - parameter.min;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float below = parameter.min - span - 1.0f, above = parameter.max + span + 1.0f;
+    std::vector<float> values = {std::numeric_limits<float>::quiet_NaN()};
+    if (strictness >= 6) {
+        values.insert(values.end(), {inf, -inf, below, above});
+    } else if (parameter.index % 2 == 0) {
+        values.insert(values.end(), {inf, below});
+    } else {
+        values.insert(values.end(), {-inf, above});
+    }
+    if (!parameter.elementValues.empty()) {
+        const float count = static_cast<float>(parameter.elementValues.size());
+        values.push_back(count);
+        if (strictness >= 6) values.push_back(-1.0f);
+        if (strictness >= 8) values.insert(values.end(), {count + 7.0f, 0.5f});
+    }
+    return values;
+}
+
+void HostileValuesTest(ValidationContext& context) {
+    Stage stage = Stage::Create(kSize, PixelFormat::kRgba32F);
+    auto instance = context.Instantiate(kSize, "hostile values");
+    if (!instance) return stage.Release();
+    int tried = 0;
+    for (const ParameterFacts& parameter : context.Facts().parameters) {
+        if (parameter.type == ffgl::kTypeBuffer) continue;
+        if (parameter.text) {
+            for (const std::string& text : {std::string(), std::string(10000, 'x'), std::string("\xff\xfe\x80 bad")}) {
+                instance->SetParameterText(parameter.index, text);
+                const std::string what = "'" + parameter.name + "' set to a text of " + std::to_string(text.size()) + " bytes";
+                context.Frame(*instance, stage, what);
+                ++tried;
+            }
+            continue;
+        }
+        for (const float value : HostileValues(parameter, context.Settings().strictness)) {
+            const std::string what = "'" + parameter.name + "' set to " + ValueText(value);
+            context.SetValue(*instance, parameter, value);  // refusing it is as good as clamping it
+            context.CheckState(what);
+            instance->ParameterDisplayText(parameter.index);
+            context.Frame(*instance, stage, what);
+            if (const auto bad = NonFiniteValues(stage.target.ReadRgbaFloat())) {
+                context.Warn("the output holds " + *bad, CodeText(ffgl::kProcessOpenGL) + ", " + what);
+            }
+            ++tried;
+        }
+        context.SetValue(*instance, parameter, parameter.defaultValue);
+    }
+    context.Release(*instance, "hostile values");
+    stage.Release();
+    context.Note(std::to_string(tried) + " values");
+}
+
+}  // namespace
+
+Group ParametersGroup() {
+    return Group{"parameters", {{"random-sets", RandomSets}, {"hostile-values", HostileValuesTest}}};
+}
+
+}  // namespace ffgl_validate

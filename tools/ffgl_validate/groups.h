@@ -1,0 +1,38 @@
+// The validation groups and their tests. Each group lives in its own group_<name>.cpp and runs
+// in a child process of its own; a test is a function on the child's ValidationContext.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ffgl_validate {
+
+class ValidationContext;
+
+struct TestCase {
+    const char* name;
+    void (*run)(ValidationContext& context);
+};
+
+struct Group {
+    const char* name;
+    std::vector<TestCase> tests;
+};
+
+// The child that only loads the plugin and reads its identity, before any group runs.
+constexpr const char* kProbeGroup = "probe";
+
+const std::vector<Group>& AllGroups();  // in running order
+const Group* FindGroup(const std::string& name);
+std::vector<std::string> GroupNames();
+
+// One per group file.
+Group BoundaryGroup();
+Group InstancesGroup();
+Group RenderingGroup();
+Group ParametersGroup();
+Group HostTimeGroup();
+Group ResizeGroup();
+Group PerformanceGroup();
+
+}  // namespace ffgl_validate

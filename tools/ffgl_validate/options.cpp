@@ -1,0 +1,130 @@
+#include "tools/ffgl_validate/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include "tools/ffgl_validate/groups.h"
+
+namespace ffgl_validate {
+namespace {
+
+constexpr int kUsageExitCode = 2;
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
+    return joined;
+}
+
+bool KnownGroups(const std::vector<std::string>& names, const char* option) {
+    for (const std::string& name : names) {
+        if (FindGroup(name) == nullptr) {
+            std::fprintf(stderr, "ffgl_validate: %s: unknown group '%s' (groups: %s)\n", option, name.c_str(),
+                         JoinNames(GroupNames()).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<RenderSize> ParseSize(const std::string& text) {
+    unsigned width = 0, height = 0;
+    char trailing = 0;
+    if (std::sscanf(text.c_str(), "%ux%u%c", &width, &height, &trailing) != 2) return std::nullopt;
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) return std::nullopt;
+    return RenderSize{width, height};
+}
+
+std::string SizeText(RenderSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
+bool Options::Allows(RenderSize candidate) const {
+    return !maxSize || (candidate.width <= maxSize->width && candidate.height <= maxSize->height);
+}
+
+bool Options::Selected(const std::string& group) const {
+    const auto has = [&group](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), group) != list.end();
+    };
+    return (only.empty() || has(only)) && !has(skip);
+}
+
+ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
+    CLI::App app{"ffgl_validate: checks an FFGL 2.x plugin (.so / .dll) the way a strict host would.\n"
+                 "Exit status: 0 when no test failed, 1 when one did, 2 for bad input or usage."};
+    std::string sizeText = SizeText(options.size);
+    std::optional<std::uint64_t> seed;
+    app.add_option("plugin", options.pluginPath, "the plugin file")->required();
+    app.add_option("--strictness", options.strictness, "1..10: scales the counts of every group")
+        ->check(CLI::Range(1, 10))->capture_default_str();
+    app.add_option("--seed", seed, "seed of the random choices, to reproduce a run");
+    app.add_option("--only", options.only, "run only these groups (" + JoinNames(GroupNames()) + ")")
+        ->delimiter(',');
+    app.add_option("--skip", options.skip, "skip these groups")->delimiter(',');
+    app.add_option("--junit", options.junitPath, "write a JUnit XML report to this file");
+    app.add_option("--json", options.jsonPath, "write a JSON report to this file");
+    app.add_option("--size", sizeText, "the main render size, WxH")->capture_default_str();
+    std::string maxSizeText;
+    app.add_option("--max-size", maxSizeText,
+                   "leave out the fixed test sizes (up to 3840x2160) larger than WxH, for quick runs");
+    app.add_option("--timeout", options.timeoutSeconds, "seconds each test may take before it is killed")
+        ->check(CLI::PositiveNumber)->capture_default_str();
+    // The child side of the runner; not for users.
+    app.add_option("--run-group", options.runGroup)->group("");
+    app.add_option("--first-test", options.firstTest)->group("");
+    app.add_option("--results", options.resultsPath)->group("");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return ParseOutcome{false, code == 0 ? 0 : kUsageExitCode};
+    }
+    const std::optional<RenderSize> size = ParseSize(sizeText);
+    if (!size) {
+        std::fprintf(stderr, "ffgl_validate: --size: '%s' is not WxH with sides 1..16384\n", sizeText.c_str());
+        return ParseOutcome{false, kUsageExitCode};
+    }
+    options.size = *size;
+#if !defined(_WIN32)
+    // dlopen looks a bare file name up in the library path, not in the current folder.
+    if (options.pluginPath.find('/') == std::string::npos) options.pluginPath = "./" + options.pluginPath;
+#endif
+    if (!maxSizeText.empty()) {
+        options.maxSize = ParseSize(maxSizeText);
+        if (!options.maxSize) {
+            std::fprintf(stderr, "ffgl_validate: --max-size: '%s' is not WxH\n", maxSizeText.c_str());
+            return ParseOutcome{false, kUsageExitCode};
+        }
+    }
+    if (!KnownGroups(options.only, "--only") || !KnownGroups(options.skip, "--skip")) {
+        return ParseOutcome{false, kUsageExitCode};
+    }
+    if (options.IsChild() && options.runGroup != kProbeGroup && FindGroup(options.runGroup) == nullptr) {
+        std::fprintf(stderr, "ffgl_validate: --run-group: unknown group '%s'\n", options.runGroup.c_str());
+        return ParseOutcome{false, kUsageExitCode};
+    }
+    options.seed = seed ? *seed : std::random_device{}();
+    return ParseOutcome{true, 0};
+}
+
+std::vector<std::string> ChildArguments(const Options& options, const std::string& group, int firstTest,
+                                        const std::string& resultsPath) {
+    char timeout[32];
+    std::snprintf(timeout, sizeof timeout, "%g", options.timeoutSeconds);
+    std::vector<std::string> arguments = {options.pluginPath,
+            "--strictness", std::to_string(options.strictness),
+            "--seed", std::to_string(options.seed),
+            "--size", SizeText(options.size),
+            "--timeout", timeout,
+            "--run-group", group,
+            "--first-test", std::to_string(firstTest),
+            "--results", resultsPath};
+    if (options.maxSize) arguments.insert(arguments.end(), {"--max-size", SizeText(*options.maxSize)});
+    return arguments;
+}
+
+}  // namespace ffgl_validate

@@ -1,0 +1,160 @@
+#include "tools/ffgl_validate/runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "tools/ffgl_validate/child_process.h"
+#include "tools/ffgl_validate/event_channel.h"
+#include "tools/ffgl_validate/validation_context.h"
+
+namespace ffgl_validate {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+
+// What one child did before it ended.
+struct ChildRun {
+    std::vector<nlohmann::json> events;
+    std::optional<ChildExit> exit;
+    bool timedOut = false;
+    std::string startError;
+};
+
+std::string ResultsPath(const std::string& group, int firstTest) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    return (folder / ("ffgl_validate_" + std::to_string(CurrentProcessId()) + "_" + group + "_" +
+                      std::to_string(firstTest) + ".events")).string();
+}
+
+// Runs one child to its end. The deadline starts again at every test it begins.
+ChildRun RunChild(const Options& options, const std::string& group, int firstTest,
+                  const std::function<void(const nlohmann::json&)>& onEvent) {
+    ChildRun run;
+    Options childOptions = options;
+    childOptions.runGroup = group;
+    childOptions.firstTest = firstTest;
+    childOptions.resultsPath = ResultsPath(group, firstTest);
+    std::error_code ignored;
+    std::filesystem::remove(childOptions.resultsPath, ignored);
+    auto child = ChildProcess::Start(childOptions, run.startError);
+    if (!child) return run;
+    EventReader reader(childOptions.resultsPath);
+    const auto timeout = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeoutSeconds));
+    Clock::time_point deadline = Clock::now() + timeout;
+    const auto drain = [&] {
+        for (nlohmann::json& event : reader.ReadNew()) {
+            if (event.value("event", "") == "begin") deadline = Clock::now() + timeout;
+            onEvent(event);
+            run.events.push_back(std::move(event));
+        }
+    };
+    while (!run.exit) {
+        drain();
+        run.exit = child->Poll();
+        if (!run.exit && Clock::now() > deadline) {
+            child->Kill();
+            run.timedOut = true;
+            run.exit = ChildExit{};
+        }
+        if (!run.exit) std::this_thread::sleep_for(kPollInterval);
+    }
+    drain();
+    std::filesystem::remove(childOptions.resultsPath, ignored);
+    return run;
+}
+
+}  // namespace
+
+GroupResult RunGroup(const Options& options, const Group& group, const ResultCallback& onResult) {
+    GroupResult groupResult;
+    groupResult.name = group.name;
+    const auto groupStart = Clock::now();
+    const int count = static_cast<int>(group.tests.size());
+    const auto add = [&](TestResult result) {
+        onResult(result);
+        groupResult.tests.push_back(std::move(result));
+    };
+    int firstTest = 0;
+    while (firstTest < count) {
+        int running = -1;  // begun, no result yet
+        Clock::time_point runningSince = Clock::now();
+        std::string lastCall, fatal;
+        bool ended = false;
+        const ChildRun run = RunChild(options, group.name, firstTest, [&](const nlohmann::json& event) {
+            const std::string kind = event.value("event", "");
+            if (kind == "begin") {
+                running = event.value("index", -1);
+                runningSince = Clock::now();
+                lastCall.clear();
+            } else if (kind == "call") {
+                lastCall = event.value("text", "");
+            } else if (kind == "result") {
+                TestResult result = ResultFromEvent(event, group.name);
+                const int index = event.value("index", 0);
+                result.name = group.tests[static_cast<std::size_t>(index)].name;
+                running = -1;
+                firstTest = index + 1;
+                add(std::move(result));
+            } else if (kind == "fatal") {
+                fatal = event.value("message", "");
+            } else if (kind == "end") {
+                ended = true;
+            }
+        });
+        const bool clean = run.exit && !run.exit->crashed && run.exit->code == 0 && !run.timedOut;
+        if (!run.startError.empty() || !fatal.empty()) {
+            TestResult setup{group.name, "set-up", Status::kFail, !fatal.empty() ? fatal : run.startError, "", 0.0};
+            add(setup);
+            break;
+        }
+        if (clean && ended) break;
+        const std::string how = run.timedOut ? "timed out after " + Formatted(options.timeoutSeconds) + " s" + " and was killed"
+                                             : run.exit->Describe();
+        const std::string callText = lastCall.empty() ? "" : "last call: " + lastCall;
+        if (running >= 0) {
+            TestResult result{group.name, group.tests[static_cast<std::size_t>(running)].name, Status::kFail,
+                              "the test " + how, callText,
+                              std::chrono::duration<double>(Clock::now() - runningSince).count()};
+            add(result);
+            firstTest = running + 1;  // the group goes on in a new child
+            continue;
+        }
+        const char* stage = ended ? "teardown" : "set-up";
+        add(TestResult{group.name, stage, Status::kFail,
+                       std::string("the group's child ") + how + (ended ? " after its tests (deinitialise or unload)" : " before its first test"),
+                       callText, 0.0});
+        break;
+    }
+    groupResult.seconds = std::chrono::duration<double>(Clock::now() - groupStart).count();
+    return groupResult;
+}
+
+ProbeOutcome ProbePlugin(const Options& options) {
+    ProbeOutcome outcome;
+    std::string lastCall;
+    const ChildRun run = RunChild(options, kProbeGroup, 0, [&](const nlohmann::json& event) {
+        const std::string kind = event.value("event", "");
+        if (kind == "plugin") {
+            outcome.loaded = true;
+            outcome.plugin = event;
+            outcome.plugin.erase("event");
+        } else if (kind == "fatal") {
+            outcome.error = event.value("message", "");
+        }
+    });
+    if (!run.startError.empty()) {
+        outcome.error = run.startError;
+    } else if (run.timedOut) {
+        outcome.error = "loading the plugin timed out after " + Formatted(options.timeoutSeconds) + " s";
+    } else if (run.exit && run.exit->crashed) {
+        outcome.error = "loading the plugin " + run.exit->Describe();
+    }
+    if (!outcome.error.empty()) outcome.loaded = false;
+    if (!outcome.loaded && outcome.error.empty()) outcome.error = "the plugin could not be loaded";
+    return outcome;
+}
+
+}  // namespace ffgl_validate

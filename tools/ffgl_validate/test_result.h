@@ -1,0 +1,37 @@
+// What one validation test found, and the status names the console and the reports use.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ffgl_validate {
+
+enum class Status { kPass, kWarn, kFail };
+
+const char* StatusName(Status status);  // "pass", "warn", "fail"
+
+struct TestResult {
+    std::string group;
+    std::string name;
+    Status status = Status::kPass;
+    std::string message;  // why it failed or warned; for a pass, what was measured (may be empty)
+    std::string call;     // the first offending call, or the last call before a crash or a hang
+    double seconds = 0.0;
+};
+
+struct GroupResult {
+    std::string name;
+    double seconds = 0.0;
+    std::vector<TestResult> tests;
+};
+
+struct RunSummary {
+    int passed = 0;
+    int warned = 0;
+    int failed = 0;
+    double seconds = 0.0;
+};
+
+RunSummary Summarise(const std::vector<GroupResult>& groups, double seconds);
+
+}  // namespace ffgl_validate
