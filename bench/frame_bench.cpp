@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -106,6 +107,60 @@ void KorvoPassSegments(benchmark::State& state) {
 
 // 61 frames: the first timed window starts with the frame after the compiling one.
 BENCHMARK(KorvoPassSegments)->Arg(0)->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole Korvo frame with debris ("Material" "Fragment", "Debris" 1) against the same frame
+// without, in one run and alternating frames, on a moving figure with pieces alive (the first
+// 12 frames let them spawn). Counters: each frame's mean time in ms and their ratio.
+void KorvoDebrisFrame(benchmark::State& state) {
+    const auto width = static_cast<std::uint32_t>(state.range(0));
+    const auto height = static_cast<std::uint32_t>(state.range(1));
+    GlContext::Shared();
+    auto library = PluginLibrary::Load(ZELTO_PLUGIN_PATH);
+    library->SetStateChecking(false);
+    auto plain = PluginInstance::Instantiate(*library, {0, 0, width, height});
+    auto shedding = PluginInstance::Instantiate(*library, {0, 0, width, height});
+    if (!plain || !shedding) {
+        state.SkipWithError("instantiation failed");
+        return;
+    }
+    for (PluginInstance* instance : {&*plain, &*shedding}) instance->SetParameter("Scope", 1.f);  // "Person"
+    shedding->SetParameter("Material", 2.f);  // "Fragment"
+    shedding->SetParameter("Debris", 1.f);
+    HostFramebuffer target = HostFramebuffer::Create(width, height);
+    double time = 0.0;
+    InputTexture input = InputTexture::Create(MakeDemoFigure(width, height, time, DemoBackground::kTransparent));
+    auto frame = [&](PluginInstance& instance) {
+        const auto start = std::chrono::steady_clock::now();
+        instance.RenderFrame(HostClock::At(time, 120.f), target, input.Info());
+        glFinish();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto advance = [&] {
+        time += 1.0 / 30.0;
+        input.Update(MakeDemoFigure(width, height, time, DemoBackground::kTransparent));
+    };
+    for (int warmUp = 0; warmUp < 12; ++warmUp) {
+        advance();
+        frame(*plain);
+        frame(*shedding);
+    }
+    double plainMs = 0.0, sheddingMs = 0.0;
+    for (auto _ : state) {
+        advance();
+        plainMs += frame(*plain);
+        sheddingMs += frame(*shedding);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["off_ms"] = plainMs / frames;
+    state.counters["debris_ms"] = sheddingMs / frames;
+    state.counters["ratio"] = sheddingMs / plainMs;
+    plain->Deinstantiate();
+    shedding->Deinstantiate();
+    input.Release();
+    target.Release();
+}
+
+BENCHMARK(KorvoDebrisFrame)->Args({1920, 1080})->Args({3840, 2160})->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
