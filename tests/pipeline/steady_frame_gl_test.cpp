@@ -35,9 +35,12 @@ TEST(SteadyFrameGL, AllocatesNothingAndCreatesNoGlObject) {
     struct Setting {
         const char* name;
         float value;
-    } settings[][4] = {
-        {{"Render_Scale", 0}, {"Scope", 0}, {"Motion_Mode", 0}, {"Volume_3D", 0}},
-        {{"Render_Scale", 3}, {"Scope", 1}, {"Motion_Mode", 1}, {"Volume_3D", 1}},  // every field pass, scaled
+    } settings[][6] = {
+        {{"Render_Scale", 0}, {"Scope", 0}, {"Motion_Mode", 0}, {"Volume_3D", 0}, {"Material", 0}, {"Debris", 0}},
+        // every field pass, scaled
+        {{"Render_Scale", 3}, {"Scope", 1}, {"Motion_Mode", 1}, {"Volume_3D", 1}, {"Material", 0}, {"Debris", 0}},
+        // every field pass and debris ("Fragment"), whose route replaces the scaled one
+        {{"Render_Scale", 3}, {"Scope", 1}, {"Motion_Mode", 1}, {"Volume_3D", 1}, {"Material", 2}, {"Debris", 1}},
     };
     double time = 1.0;
     for (const auto& setting : settings) {
@@ -67,8 +70,9 @@ TEST(SteadyFrameGL, AllocatesNothingAndCreatesNoGlObject) {
             allocations += zelto::test::StopCountingAllocations();
             ASSERT_EQ(answer, ffgl::kSuccess);
         }
-        EXPECT_EQ(allocations, 0) << "Render_Scale " << setting[0].value;
-        EXPECT_EQ(ffglex::gl::ObjectsCreated(), objects) << "Render_Scale " << setting[0].value;
+        EXPECT_EQ(allocations, 0) << "Render_Scale " << setting[0].value << ", Material " << setting[4].value;
+        EXPECT_EQ(ffglex::gl::ObjectsCreated(), objects)
+            << "Render_Scale " << setting[0].value << ", Material " << setting[4].value;
     }
     korvo.DeInitGL();
     input.Release();
