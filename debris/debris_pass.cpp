@@ -139,7 +139,7 @@ void DebrisPass::ReleaseState() {
     for (auto& set : stages_)
         for (ffglex::RenderTarget& stage : set) stage.Release();
     for (ffglex::RenderTarget& atlas : atlases_) atlas.Release();
-    for (MultiTargetFramebuffer& framebuffer : stageFramebuffers_) framebuffer.Release();
+    for (ffglex::MultiTargetFramebuffer& framebuffer : stageFramebuffers_) framebuffer.Release();
     quad_.Release();
     if (pieceVertexArray_ != 0) glDeleteVertexArrays(1, &pieceVertexArray_);
     pieceVertexArray_ = 0;

@@ -12,6 +12,7 @@
 
 #include "debris/debris_clock.h"
 #include "debris/debris_gl.h"
+#include "sdk/multi_target_framebuffer.h"
 #include "debris/debris_materials.h"
 #include "frame/shared_target_pool.h"
 #include "sdk/gl_scopes.h"
@@ -141,7 +142,7 @@ private:
     // simulation writes a set's four stages at once through its multi-target framebuffer.
     ffglex::RenderTarget stages_[2][kStageCount];
     ffglex::RenderTarget atlases_[2];
-    MultiTargetFramebuffer stageFramebuffers_[2];
+    ffglex::MultiTargetFramebuffer stageFramebuffers_[2];
     ffglex::ScreenQuad quad_;
     GLuint pieceVertexArray_ = 0;  // attribute-less: the squares come from gl_VertexID
 
@@ -149,7 +150,7 @@ private:
     // front glow, behind glow with the floor shadow in alpha.
     static constexpr int kAccumulationCount = 4;
     ffglex::RenderTarget accumulation_[kAccumulationCount];
-    MultiTargetFramebuffer accumulationFramebuffer_;
+    ffglex::MultiTargetFramebuffer accumulationFramebuffer_;
 
     SharedTargetPool::Handle colourTarget_ = nullptr;
 };

@@ -6,19 +6,20 @@
 namespace ffglex {
 
 bool MultiTargetFramebuffer::Create(std::initializer_list<GLuint> textures) {
+    return Create(textures.begin(), static_cast<int>(textures.size()));
+}
+
+bool MultiTargetFramebuffer::Create(const GLuint* textures, int count) {
     Release();
-    const int count = static_cast<int>(textures.size());
-    if (count == 0 || count > kMaxAttachments) return false;
+    if (count < 1 || count > kMaxAttachments) return false;
     framebuffer_ = gl::CreateFramebuffer();
     GLenum status = 0;
     {
         ScopedFramebuffer bound(framebuffer_);
         GLenum buffers[kMaxAttachments] = {};
-        int i = 0;
-        for (GLuint texture : textures) {
+        for (int i = 0; i < count; ++i) {
             buffers[i] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, texture, 0);
-            ++i;
+            glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, textures[i], 0);
         }
         // Draw buffers are framebuffer state: set once here, they stay with this framebuffer.
         glDrawBuffers(count, buffers);

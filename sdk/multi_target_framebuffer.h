@@ -22,6 +22,7 @@ public:
     // Attaches the textures in order; false (and nothing kept) when the framebuffer is not
     // complete or there are more than kMaxAttachments.
     bool Create(std::initializer_list<GLuint> textures);
+    bool Create(const GLuint* textures, int count);
     void Release();
     bool Present() const { return framebuffer_ != 0; }
     GLuint Framebuffer() const { return framebuffer_; }

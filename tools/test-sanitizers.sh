@@ -6,8 +6,9 @@
 # plugmain_fuzzer for 60 seconds (or $FUZZ_SECONDS) from tests/fuzz/corpus.
 # Any sanitizer report, failed test or fuzzer finding fails the run.
 #
-# No test is left out: from a clean clone the whole run took under 9 minutes on 2 cores busy
-# with other work (the suite 4 of them). Should CI grow too long, the slowest tests are the ones
+# Every test runs here except ffgl_validate's (ctest label "validator"): the validator drives
+# the same plugin through the same host as the other tests, only for minutes of frames, which
+# the normal suite runs at full speed. Should CI grow too long, the slowest tests are the next
 # to leave out: mask_stabilisation_gl_test, motion_physics_gl_test, pipeline_gl_test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +29,7 @@ export LSAN_OPTIONS=suppressions=$root/tools/sanitizers/lsan.supp:print_suppress
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 (cd "$build" && MESA_GL_VERSION_OVERRIDE=4.1 MESA_GLSL_VERSION_OVERRIDE=410 \
-  ctest --output-on-failure -j"$(nproc)")
+  ctest --output-on-failure -j"$(nproc)" -LE validator)
 
 # The fuzzer adds what it finds to a scratch folder; the committed seeds stay as they are.
 # libFuzzer's runtime puts libstdc++ ahead of the shared sanitizer runtime in the program's
