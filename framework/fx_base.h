@@ -3,7 +3,7 @@
 // composes the programs, builds the pass families at GL initialisation, runs them in the frame
 // pipeline's fixed order and releases them at GL release.
 //
-// Each pass family is an object of its own (fields/, framework/main_pass.h,
+// Each pass family is an object of its own (fields/, debris/, framework/main_pass.h,
 // framework/memory_passes.h) that owns its programs, targets and warm-up; FXBase keeps the
 // effect-facing settings, the order of the passes and the per-frame controls.
 //
@@ -21,6 +21,7 @@
 #include "fields/mask_field.h"
 #include "fields/motion_field.h"
 #include "framework/composition.h"
+#include "frame/field_size.h"
 #include "frame/frame_context.h"
 #include "frame/frame_step.h"
 #include "frame/pass_program.h"
@@ -144,7 +145,7 @@ private:
     FrameControls controls_;
     FrameStepClock frameStep_;
     int fieldHeight_ = 0;  // of the analysis-field targets last made; 0 for none
-    int maxTextureSize_ = 0;  // the context's, read at GL initialisation
+    int maxTextureSize_ = kMaxFieldHeight;  // the context's, read at GL initialisation
     float barCount_ = 0.f;
     float lastBarPhase_ = 0.f;
 
