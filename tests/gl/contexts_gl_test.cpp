@@ -143,7 +143,7 @@ TEST_F(Contexts, PassTimingOnTwoContextsLeavesNoErrorAndNoQueries) {
     a.Render();
     EXPECT_GT(CountGlObjects().queries, baseline.queries) << "the first context's queries in use";
 
-    [[maybe_unused]] GlContext* second = GlContext::Create().release();  // never destroyed, as above
+    std::unique_ptr<GlContext> second = GlContext::Create();
     {
         Slot b(*library);
         ASSERT_TRUE(b.instance);
@@ -153,11 +153,12 @@ TEST_F(Contexts, PassTimingOnTwoContextsLeavesNoErrorAndNoQueries) {
                                                     << CountGlObjects().ToString();
     }
     first.MakeCurrent();
+    second.reset();
     a.Render();
     a.Release();
     EXPECT_EQ(CountGlObjects(), baseline) << CountGlObjects().ToString();
     // A context made after the first one's instances are gone times its frames as well.
-    [[maybe_unused]] GlContext* third = GlContext::Create().release();
+    std::unique_ptr<GlContext> third = GlContext::Create();
     {
         Slot c(*library);
         ASSERT_TRUE(c.instance);
@@ -165,6 +166,7 @@ TEST_F(Contexts, PassTimingOnTwoContextsLeavesNoErrorAndNoQueries) {
         c.Release();
     }
     first.MakeCurrent();
+    third.reset();
     EXPECT_GL_STATE_CLEAN(*library);
 }
 
