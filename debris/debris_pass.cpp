@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "debris/debris_units.h"
+#include "frame/texture_units.h"
 #include "debris_glsl.h"
 #include "sdk/gl_objects.h"
 #include "sdk/gl_scopes.h"
 #include "frame/pass_program.h"
 
 namespace zelto {
+
+using namespace units::debris;
 namespace {
 
 std::string_view Text(const char* text, std::size_t size) { return std::string_view(text, size); }

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "debris/debris_clock.h"
-#include "debris/debris_gl.h"
 #include "sdk/multi_target_framebuffer.h"
 #include "debris/debris_materials.h"
 #include "frame/shared_target_pool.h"

@@ -7,10 +7,13 @@
 #include <cstddef>
 
 #include "debris/debris_pass.h"
-#include "debris/debris_units.h"
+#include "frame/texture_units.h"
+#include "sdk/scoped_blend_state.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
+
+using namespace units::debris;
 namespace {
 constexpr int kVerticesPerSquare = 4;  // a triangle strip
 }  // namespace
@@ -77,7 +80,7 @@ void DebrisPass::AccumulatePieces(const FrameValues& values, int width, int heig
     BindLook(pieces_, units, values);
     pieces_.SetVec2("targetSize", static_cast<float>(width), static_cast<float>(height));
 
-    ScopedBlendState blendState;
+    ffglex::ScopedBlendState blendState;
     glEnable(GL_BLEND);
     for (GLuint layer : {0u, 1u}) {  // front, behind: premultiplied over, later pieces on top
         glBlendEquationi(layer, GL_FUNC_ADD);

@@ -1,7 +1,6 @@
-#include "debris/debris_gl.h"
+#include "sdk/scoped_blend_state.h"
 
-
-namespace zelto {
+namespace ffglex {
 
 ScopedBlendState::ScopedBlendState() {
     enabled_ = glIsEnabled(GL_BLEND);
@@ -24,4 +23,4 @@ ScopedBlendState::~ScopedBlendState() {
         glDisable(GL_BLEND);
 }
 
-}  // namespace zelto
+}  // namespace ffglex

@@ -1,10 +1,10 @@
-// A GL helper of the debris pass: a scope for the per-attachment blending of the piece
-// accumulation.
+// A scope for passes that blend, per attachment or not (the debris accumulation): hosts expect
+// blending as they left it, so the switch, equations and functions are saved and restored.
 #pragma once
 
 #include "sdk/gl.h"
 
-namespace zelto {
+namespace ffglex {
 
 // Saves the blend switch, equations and functions that hosts expect back, and restores them at
 // the end of the scope (to every draw buffer, as draw buffer 0 had them on entry).
@@ -25,4 +25,4 @@ private:
     GLint destinationAlpha_ = GL_ZERO;
 };
 
-}  // namespace zelto
+}  // namespace ffglex
