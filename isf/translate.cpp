@@ -223,7 +223,7 @@ private:
         return true;
     }
 
-    const UserSource& source_;
+    const UserSource source_;
     std::string code_;
     const std::vector<ImageBinding>& images_;
     std::size_t position_ = 0;
