@@ -2,6 +2,7 @@
 // fragment and vertex texts.
 #include "isf/translate.h"
 
+#include <cctype>
 #include <map>
 
 #include "isf/glsl_rewriting.h"

@@ -119,6 +119,15 @@ TEST(IsfPassSize, RefusesWhatDoesNotParseOrIsUnknown) {
     }
 }
 
+TEST(IsfPassSize, AnInputNamedLikeAFunctionDoesNotStopTheOthers) {
+    const Document document = Parse(R"({"INPUTS": [{"NAME": "sign", "TYPE": "float"}, {"NAME": "k", "TYPE": "float"}],
+        "PASSES": [{"TARGET": "a", "WIDTH": "$WIDTH*k"}, {}]})");
+    PassSizer sizer;
+    Error error;
+    ASSERT_TRUE(sizer.Compile(document, error)) << error.OneLine();
+    EXPECT_EQ(sizer.Evaluate(0, 100, 100, {0.0, 0.5}).width, 50);
+}
+
 TEST(IsfPassSize, KnowsWhetherItDependsOnInputs) {
     PassSizer bySize;
     PassSizer byInput;

@@ -6,6 +6,7 @@
 // One line per shader; exit status 0 when every shader converted, 2 when one was refused,
 // 1 for a usage error. --print-glsl shows the translated texts instead.
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <map>
 #include <vector>
