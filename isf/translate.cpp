@@ -11,19 +11,7 @@
 namespace zelto::isf {
 namespace {
 
-// Source-string numbers of "#line": the user's .fs and .vs text; 0 is our own text.
-constexpr int kFragmentSourceNumber = 1;
-constexpr int kVertexSourceNumber = 2;
-
 std::string Embedded(const char* data, std::size_t size) { return std::string(data, size); }
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t position = text.find(from);
-    while (position != std::string::npos) {
-        text.replace(position, from.size(), to);
-        position = text.find(from, position + to.size());
-    }
-}
 
 // ---------------------------------------------------------------- image bindings
 ImageBinding HostInputBinding(const std::string& name, int index) {

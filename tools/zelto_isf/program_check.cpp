@@ -13,10 +13,6 @@
 namespace zelto::isf_tool {
 namespace {
 
-// Numbers the translation gives the user's texts in its "#line" directives.
-constexpr int kFragmentSourceNumber = 1;
-constexpr int kVertexSourceNumber = 2;
-
 // "ERROR: 1:12: 'x' : undeclared identifier" -> the user's file and line, and the reason.
 isf::Error FirstError(const std::string& log, const isf::Document& document, const char* stage) {
     static const std::regex kLine(R"(ERROR: (\d+):(\d+): (.*))");
@@ -30,10 +26,10 @@ isf::Error FirstError(const std::string& log, const isf::Document& document, con
         std::string reason = match[3].str();
         while (!reason.empty() && (reason.back() == ' ' || reason.back() == '\r')) reason.pop_back();
         error.message = "GLSL: " + reason;
-        if (source == kFragmentSourceNumber) {
+        if (source == isf::kFragmentSourceNumber) {
             error.file = document.fileName;
             error.line = std::stoi(match[2]);
-        } else if (source == kVertexSourceNumber) {
+        } else if (source == isf::kVertexSourceNumber) {
             error.file = document.vertexFileName;
             error.line = std::stoi(match[2]);
         } else {
