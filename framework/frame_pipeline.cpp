@@ -13,9 +13,11 @@
 namespace zelto {
 
 ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
-    if (frameData.inputCount == 0 || frameData.inputs == nullptr || frameData.inputs[0] == nullptr)
-        return ffgl::kFailure;
-    const ffgl::TextureInfo& input = *frameData.inputs[0];
+    const ffgl::TextureInfo* hostInput =
+        frameData.inputCount > 0 && frameData.inputs != nullptr ? frameData.inputs[0] : nullptr;
+    if (hostInput == nullptr) hostInput = StandInInput();
+    if (hostInput == nullptr) return ffgl::kFailure;
+    const ffgl::TextureInfo& input = *hostInput;
 
     // The analysis fields keep the aspect of the host-declared viewport.
     const int fieldHeight = FieldHeightFor(static_cast<int>(HostViewport().width),

@@ -60,6 +60,9 @@ public:
     virtual void AfterFields() {}
     virtual void BindBrand(GLuint program) {}
     virtual void UnbindBrand() {}
+    // The picture the framework analyses when the host gives no input (a source's frames);
+    // without one such a frame fails.
+    virtual const ffgl::TextureInfo* StandInInput() const { return nullptr; }
 
     // Switches and settings, fixed at construction.
     int autoMaterial = 0;

@@ -21,8 +21,12 @@ std::string Plugin::BuildFragmentText(const std::string& body) const {
 
 std::string_view Plugin::EffectVertexText() { return {ffglex::glsl::kSdkEffectVertex, ffglex::glsl::kSdkEffectVertexSize}; }
 
+std::string_view Plugin::VertexText() const {
+    return vertexText_.empty() ? EffectVertexText() : std::string_view(vertexText_);
+}
+
 ffgl::Value Plugin::InitGL(const ffgl::Viewport& viewport) {
-    if (!shader_.Compile(EffectVertexText(), BuildFragmentText(fragmentText_)) || !quad_.Create() ||
+    if (!shader_.Compile(VertexText(), BuildFragmentText(fragmentText_)) || !quad_.Create() ||
         InitGLResources() != ffgl::kSuccess) {
         DeInitGL();
         return ffgl::kFailure;

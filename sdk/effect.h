@@ -34,10 +34,15 @@ public:
     std::string BuildFragmentText(const std::string& body) const;
     // The SDK's effect vertex shader, which delivers i_uv = uv x maxUV.
     static std::string_view EffectVertexText();
+    // The main program's vertex text: the effect's own when it set one, else the SDK's.
+    std::string_view VertexText() const;
     const ffglex::FrameClock& Clock() const { return clock_; }
 
 protected:
     void SetFragmentShader(std::string fragmentText) { fragmentText_ = std::move(fragmentText); }
+    // A complete vertex shader for the main program, for effects that bring their own; it must
+    // deliver i_uv as the SDK's does.
+    void SetVertexShader(std::string vertexText) { vertexText_ = std::move(vertexText); }
     // "time", "deltaTime", "frame", "resolution" (the host-declared viewport), "bpm", "phase".
     void SendDefaultUniforms(ffglex::Shader& shader);
     // Every parameter's value to the uniform of the same name.
@@ -48,6 +53,7 @@ protected:
 
 private:
     std::string fragmentText_;
+    std::string vertexText_;
     ffglex::FrameClock clock_;
 };
 
