@@ -44,6 +44,15 @@ std::shared_ptr<ffglqs::Param> MakeParam(const isf::Document& document, const is
 
 }  // namespace
 
+IsfProgramTexts IsfComposedTexts(std::shared_ptr<const IsfShader> shader) {
+    const IsfEffect effect(std::move(shader));
+    IsfProgramTexts texts;
+    texts.vertex = std::string(effect.VertexText());
+    texts.passFragment = effect.PassFragmentText();
+    texts.mainFragment = effect.BuildFragmentText(effect.FragmentText());
+    return texts;
+}
+
 IsfEffect::IsfEffect(std::shared_ptr<const IsfShader> shader) : isf_(std::move(shader)) {
     const isf::Document& document = isf_->document;
     switch (document.kind) {

@@ -18,6 +18,15 @@
 
 namespace zelto {
 
+// The program texts the effect compiles for a shader, made without a GL context (tools check
+// them with a GLSL validator before they write a plugin).
+struct IsfProgramTexts {
+    std::string vertex;        // of every pass
+    std::string passFragment;  // the passes before the last
+    std::string mainFragment;  // the last pass: the framework's main program
+};
+IsfProgramTexts IsfComposedTexts(std::shared_ptr<const IsfShader> shader);
+
 class IsfEffect : public FXBase {
 public:
     explicit IsfEffect(std::shared_ptr<const IsfShader> shader);
