@@ -70,7 +70,8 @@ public:
         }
         ok_ = quad_.Create() &&
               copy_.Compile(zelto::FieldVertexText(),
-                            std::string_view(zelto::glsl::kCopy, zelto::glsl::kCopySize)) &&
+                            std::string_view(zelto::glsl::kCopy, zelto::glsl::kCopySize),
+                            ffglex::UniformLayout{{}, {{"src", 0}}}) &&
               reference_.Create();
     }
     ~DebrisScene() {
@@ -115,7 +116,6 @@ public:
         ffglex::ScopedProgram program(copy_.Program());
         ffglex::ScopedTextureUnits units;
         units.Bind(0, pass_.ColourTarget()->Texture());
-        copy_.SetInt("src", 0);
         quad_.Draw();
         glFinish();
     }

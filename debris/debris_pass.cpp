@@ -18,6 +18,26 @@ namespace {
 
 std::string_view Text(const char* text, std::size_t size) { return std::string_view(text, size); }
 
+// The simulation's uniforms, in layout order.
+enum SimulationUniform {
+    kSimUseMotion, kSimDt, kSimAmount, kSimInertia, kSimSeed, kSimAspect, kSimG, kSimTau, kSimInherit, kSimPop,
+    kSimSpin, kSimLife, kSimSizeMin, kSimSizeMax, kSimSpawn, kSimDrip, kSimTurb, kSimSizeBy, kSimRest, kSimFric,
+    kSimCollide, kSimFloor,
+};
+enum AtlasUniform { kAtlasAspect };
+
+ffglex::UniformLayout SimulationLayout() {
+    return {{"useMotion", "dt", "amount", "inertia", "seed", "aspect", "mG", "mTau", "mInherit", "mPop", "mSpin",
+             "mLife", "mSizeMin", "mSizeMax", "mSpawn", "mDrip", "mTurb", "mSizeBy", "mRest", "mFric", "mCollide",
+             "mFloor"},
+            {{"fxTex", kSimFx}, {"s0Tex", kSimS0}, {"s1Tex", kSimS1}, {"s2Tex", kSimS2}, {"s3Tex", kSimS3},
+             {"physTex", kSimPhysics}, {"fieldTex", kSimField}, {"motionTex", kSimMotion}}};
+}
+
+ffglex::UniformLayout AtlasLayout() {
+    return {{"aspect"}, {{"fxTex", kAtlasFx}, {"prevAtlas", kAtlasPrevious}, {"s0Tex", kAtlasS0}, {"s2Tex", kAtlasS2}}};
+}
+
 // A control that is not a finite number takes its default; then it is held to its range.
 float SafeControl(float value, float fallback, float low, float high) {
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
@@ -93,10 +113,11 @@ bool DebrisPass::ProgramsReady() const {
 
 bool DebrisPass::BuildPrograms() {
     const std::string_view fieldVertex = FieldVertexText();
-    return simulation_.Compile(fieldVertex, ShaderText(DebrisShader::kSimulation)) &&
-           atlas_.Compile(fieldVertex, ShaderText(DebrisShader::kAtlas)) &&
-           pieces_.Compile(ShaderText(DebrisShader::kPiecesVertex), ShaderText(DebrisShader::kPiecesFragment)) &&
-           composite_.Compile(fieldVertex, ShaderText(DebrisShader::kComposite));
+    return simulation_.Compile(fieldVertex, ShaderText(DebrisShader::kSimulation), SimulationLayout()) &&
+           atlas_.Compile(fieldVertex, ShaderText(DebrisShader::kAtlas), AtlasLayout()) &&
+           pieces_.Compile(ShaderText(DebrisShader::kPiecesVertex), ShaderText(DebrisShader::kPiecesFragment),
+                           LookLayout()) &&
+           composite_.Compile(fieldVertex, ShaderText(DebrisShader::kComposite), LookLayout());
 }
 
 void DebrisPass::ReleasePrograms() {
@@ -199,38 +220,30 @@ void DebrisPass::Simulate(const FrameValues& values, const DebrisInputs& inputs,
     units.Bind(kSimPhysics, inputs.physicsField);
     units.Bind(kSimField, inputs.maskField);
     units.Bind(kSimMotion, useMotion ? inputs.motionField : inputs.maskField);
-    ffglex::Shader& s = simulation_;
-    s.SetInt("fxTex", kSimFx);
-    s.SetInt("s0Tex", kSimS0);
-    s.SetInt("s1Tex", kSimS1);
-    s.SetInt("s2Tex", kSimS2);
-    s.SetInt("s3Tex", kSimS3);
-    s.SetInt("physTex", kSimPhysics);
-    s.SetInt("fieldTex", kSimField);
-    s.SetInt("motionTex", kSimMotion);
-    s.SetFloat("useMotion", useMotion ? 1.f : 0.f);
-    s.SetFloat("dt", values.dt);
-    s.SetFloat("amount", values.amount);
-    s.SetFloat("inertia", values.inertia);
-    s.SetFloat("seed", values.seed);
-    s.SetFloat("aspect", values.aspect);
+    const ffglex::Shader& s = simulation_;
+    s.SetFloat(kSimUseMotion, useMotion ? 1.f : 0.f);
+    s.SetFloat(kSimDt, values.dt);
+    s.SetFloat(kSimAmount, values.amount);
+    s.SetFloat(kSimInertia, values.inertia);
+    s.SetFloat(kSimSeed, values.seed);
+    s.SetFloat(kSimAspect, values.aspect);
     const DebrisMaterial& m = *values.material;
-    s.SetFloat("mG", m.mG);
-    s.SetFloat("mTau", m.mTau);
-    s.SetFloat("mInherit", m.mInherit);
-    s.SetFloat("mPop", m.mPop);
-    s.SetFloat("mSpin", m.mSpin);
-    s.SetFloat("mLife", m.mLife);
-    s.SetFloat("mSizeMin", m.mSizeMin);
-    s.SetFloat("mSizeMax", m.mSizeMax);
-    s.SetFloat("mSpawn", m.mSpawn);
-    s.SetFloat("mDrip", m.mDrip);
-    s.SetFloat("mTurb", m.mTurb);
-    s.SetFloat("mSizeBy", m.mSizeBy);
-    s.SetFloat("mRest", m.mRest);
-    s.SetFloat("mFric", m.mFric);
-    s.SetFloat("mCollide", m.mCollide * values.collide);
-    s.SetFloat("mFloor", values.ground);
+    s.SetFloat(kSimG, m.mG);
+    s.SetFloat(kSimTau, m.mTau);
+    s.SetFloat(kSimInherit, m.mInherit);
+    s.SetFloat(kSimPop, m.mPop);
+    s.SetFloat(kSimSpin, m.mSpin);
+    s.SetFloat(kSimLife, m.mLife);
+    s.SetFloat(kSimSizeMin, m.mSizeMin);
+    s.SetFloat(kSimSizeMax, m.mSizeMax);
+    s.SetFloat(kSimSpawn, m.mSpawn);
+    s.SetFloat(kSimDrip, m.mDrip);
+    s.SetFloat(kSimTurb, m.mTurb);
+    s.SetFloat(kSimSizeBy, m.mSizeBy);
+    s.SetFloat(kSimRest, m.mRest);
+    s.SetFloat(kSimFric, m.mFric);
+    s.SetFloat(kSimCollide, m.mCollide * values.collide);
+    s.SetFloat(kSimFloor, values.ground);
     quad_.Draw();
 }
 
@@ -243,11 +256,7 @@ void DebrisPass::CaptureAtlas(const FrameValues& values, int cur, int nxt) {
     units.Bind(kAtlasPrevious, atlases_[cur].Texture());
     units.Bind(kAtlasS0, stages_[nxt][0].Texture());
     units.Bind(kAtlasS2, stages_[nxt][2].Texture());
-    atlas_.SetInt("fxTex", kAtlasFx);
-    atlas_.SetInt("prevAtlas", kAtlasPrevious);
-    atlas_.SetInt("s0Tex", kAtlasS0);
-    atlas_.SetInt("s2Tex", kAtlasS2);
-    atlas_.SetFloat("aspect", values.aspect);
+    atlas_.SetFloat(kAtlasAspect, values.aspect);
     quad_.Draw();
 }
 

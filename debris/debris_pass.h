@@ -123,7 +123,8 @@ private:
     void AccumulatePieces(const FrameValues& values, int width, int height);
     void Composite(const FrameValues& values, const DebrisInputs& inputs, bool havePieces);
     // The colour target, the new atlas and state on their units, and the drawing's uniforms.
-    void BindLook(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameValues& values);
+    void BindLook(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameValues& values);
+    static ffglex::UniformLayout LookLayout();
 
     int autoMaterial_ = 0;
     DebrisClock clock_;

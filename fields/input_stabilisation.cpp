@@ -9,13 +9,29 @@
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
+namespace {
+
+enum StabiliseUniform { kStabiliseAmin, kStabiliseWarm };
+enum RevealUniform { kRevealTexel, kRevealThr, kRevealDecay, kRevealWarm };
+
+const ffglex::UniformLayout& RevealLayout() {
+    static const ffglex::UniformLayout layout{
+        {"texel", "thr", "decay", "warm"},
+        {{"curTex", units::kPassInput0}, {"prevTex", units::kPassInput1}, {"histTex", units::kPassInput2}}};
+    return layout;
+}
+
+}  // namespace
 
 bool InputStabilisationPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad,
                                   bool motionReveal) {
     builder_ = &builder;
     quad_ = &quad;
     motionReveal_ = motionReveal;
-    return builder.Build(program_, PassShader::kInputStabilise, {glsl::kInputStabilise, glsl::kInputStabiliseSize});
+    const ffglex::UniformLayout layout{{"amin", "warm"},
+                                       {{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
+    return builder.Build(program_, PassShader::kInputStabilise, {glsl::kInputStabilise, glsl::kInputStabiliseSize},
+                         layout);
 }
 
 void InputStabilisationPass::Resize(const FrameContext& frame, const FrameControls& controls) {
@@ -68,7 +84,7 @@ bool InputStabilisationPass::PrepareReveal(int width, int height) {
     if (!revealProgram_.IsReady()) {
         // A failed build is remembered until the GL resources are released.
         if (revealBuildFailed_) return false;
-        if (!builder_->Build(revealProgram_, PassShader::kReveal, {glsl::kReveal, glsl::kRevealSize})) {
+        if (!builder_->Build(revealProgram_, PassShader::kReveal, {glsl::kReveal, glsl::kRevealSize}, RevealLayout())) {
             revealBuildFailed_ = true;
             return false;
         }
@@ -94,11 +110,9 @@ void InputStabilisationPass::Run(FrameContext& frame, const FrameControls& contr
         ffglex::ScopedTextureUnits units;
         units.Bind(units::kPassInput0, frame.inputTexture);
         units.Bind(units::kPassInput1, pair_.Current().Texture());
-        program_.SetInt("inputTexture", units::kPassInput0);
-        program_.SetInt("prevTex", units::kPassInput1);
         // Unlike the mask field, "Edge_Smooth" applies whatever its value: at 0 the weight is 1.
-        program_.SetFloat("amin", SmoothingWeight(controls.edgeSmooth, frame.frameStepSeconds));
-        program_.SetFloat("warm", warmUp_.Warm() ? 1.f : 0.f);
+        program_.SetFloat(kStabiliseAmin, SmoothingWeight(controls.edgeSmooth, frame.frameStepSeconds));
+        program_.SetFloat(kStabiliseWarm, warmUp_.Warm() ? 1.f : 0.f);
         quad_->Draw();
     }
     pair_.Flip();
@@ -118,16 +132,13 @@ void InputStabilisationPass::RunReveal(const FrameContext& frame, const FrameCon
         units.Bind(units::kPassInput0, frame.inputTexture);
         units.Bind(units::kPassInput1, pair_.Previous().Texture());
         units.Bind(units::kPassInput2, revealPair_.Current().Texture());
-        revealProgram_.SetInt("curTex", units::kPassInput0);
-        revealProgram_.SetInt("prevTex", units::kPassInput1);
-        revealProgram_.SetInt("histTex", units::kPassInput2);
-        revealProgram_.SetVec2("texel", 1.f / static_cast<float>(width_), 1.f / static_cast<float>(height_));
-        revealProgram_.SetFloat("thr", 0.14f - 0.11f * controls.motionSens);
-        revealProgram_.SetFloat("decay", FrameDecay(controls.motionDecay, frame.frameStepSeconds));
+        revealProgram_.SetVec2(kRevealTexel, 1.f / static_cast<float>(width_), 1.f / static_cast<float>(height_));
+        revealProgram_.SetFloat(kRevealThr, 0.14f - 0.11f * controls.motionSens);
+        revealProgram_.SetFloat(kRevealDecay, FrameDecay(controls.motionDecay, frame.frameStepSeconds));
         // Both frames compared must be valid stabilised frames: the stabilisation countdown
         // has already been stepped for this frame.
         const bool warm = revealWarmUp_.Warm() && warmUp_.Warm();
-        revealProgram_.SetFloat("warm", warm ? 1.f : 0.f);
+        revealProgram_.SetFloat(kRevealWarm, warm ? 1.f : 0.f);
         quad_->Draw();
     }
     revealPair_.Flip();

@@ -154,11 +154,11 @@ MainRoute FXBase::RunMainPass(const FrameContext& frame) {
     return MainRoute::kDirect;
 }
 
-void FXBase::BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame) {
+void FXBase::BindMemoryTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame) {
     passes_.memory.BindForMainPass(program, units, frame);
 }
 
-void FXBase::BeforeDraw(ffglex::Shader& program) {
+void FXBase::BeforeDraw(const ffglex::Shader& program) {
     if (brandEnabled) BindBrand(program.Program());
     BeforeMainDraw();
 }

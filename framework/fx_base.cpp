@@ -54,16 +54,22 @@ void FXBase::EnableHistory(int count, float scale, float intervalSeconds) {
 
 std::string_view FXBase::PassFragmentText(PassShader) const { return {}; }
 
-bool FXBase::Build(ffglex::Shader& program, PassShader which, std::string_view ownFragment) const {
-    const std::string_view replacement = PassFragmentText(which);
-    return PassProgramBuilder::Build(program, which, replacement.empty() ? ownFragment : replacement);
+void FXBase::AddEffectUniforms(ffglex::UniformLayout& layout) const {
+    FrameworkSamplers samplers;
+    samplers.motionField = motionAnalysis;
+    samplers.inertiaField = genericInertia;
+    samplers.revealField = motionReveal;
+    samplers.history = historyCount > 0;
+    samplers.stateTex = stateEnabled;
+    samplers.preTex = preEnabled;
+    AddFrameworkUniforms(layout, samplers);
 }
 
 bool FXBase::BuildEffectProgram(ffglex::Shader& program, const std::string& composedSource) {
-    return program.Compile(EffectVertexText(), BuildFragmentText(composedSource));
+    return program.Compile(EffectVertexText(), BuildFragmentText(composedSource), EffectLayout());
 }
 
-void FXBase::SendEffectUniforms(ffglex::Shader& program) {
+void FXBase::SendEffectUniforms(const ffglex::Shader& program) {
     SendDefaultUniforms(program);
     SendParams(program);
 }

@@ -103,7 +103,9 @@ protected:
 
     // A replacement for the fragment text of one of the framework's passes; empty keeps the
     // pass's own. Tests replace one to force a build failure.
-    virtual std::string_view PassFragmentText(PassShader which) const;
+    std::string_view PassFragmentText(PassShader which) const override;
+    // The framework's uniforms and samplers in every effect program.
+    void AddEffectUniforms(ffglex::UniformLayout& layout) const override;
 
     // Debris: whether it can run this frame (acquiring its colour target), and its passes,
     // which end with the finished frame in the host's framebuffer.
@@ -124,15 +126,13 @@ private:
     void ReadControls(FrameControls& controls) const;
     float ValueAt(int index, float fallback) const;
 
-    // PassProgramBuilder: the pass's own text unless the effect replaces it.
-    bool Build(ffglex::Shader& program, PassShader which, std::string_view ownFragment) const override;
     // EffectPrograms: the pre-pass and state programs, built like the main program.
     bool BuildEffectProgram(ffglex::Shader& program, const std::string& composedSource) override;
-    void SendEffectUniforms(ffglex::Shader& program) override;
+    void SendEffectUniforms(const ffglex::Shader& program) override;
     // MainDrawHooks.
-    void BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+    void BindMemoryTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
                             const FrameContext& frame) override;
-    void BeforeDraw(ffglex::Shader& program) override;
+    void BeforeDraw(const ffglex::Shader& program) override;
     void AfterDraw() override;
 
     // Frame pipeline (frame_pipeline.cpp).

@@ -6,6 +6,7 @@
 #include "frame/frame_context.h"
 #include "frame/pass_program.h"
 #include "frame/shared_target_pool.h"
+#include "framework/effect_uniforms.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"
@@ -21,9 +22,9 @@ class MainDrawHooks {
 public:
     virtual ~MainDrawHooks() = default;
     // Binds what the effect's memory passes made (history, state, pre-pass).
-    virtual void BindMemoryTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+    virtual void BindMemoryTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
                                     const FrameContext& frame) = 0;
-    virtual void BeforeDraw(ffglex::Shader& program) = 0;
+    virtual void BeforeDraw(const ffglex::Shader& program) = 0;
     virtual void AfterDraw() = 0;
 };
 
@@ -45,7 +46,7 @@ public:
     bool PrepareScaled(const FrameContext& frame);
     // Draws `mainProgram` into `offscreen` (cleared first, at its size) or, when null, into
     // the framebuffer the host bound, at its viewport.
-    void Draw(const FrameContext& frame, ffglex::Shader& mainProgram, const MainPassInputs& inputs,
+    void Draw(const FrameContext& frame, const ffglex::Shader& mainProgram, const MainPassInputs& inputs,
               const ffglex::RenderTarget* offscreen, MainDrawHooks& hooks) const;
     // The scaled target upscaled into the host's framebuffer at the host viewport.
     void Blit(const FrameContext& frame);

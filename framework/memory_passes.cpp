@@ -5,12 +5,16 @@
 #include "framework/memory_passes.h"
 
 #include "frame/texture_units.h"
+#include "framework/effect_uniforms.h"
 #include "framework_glsl.h"
 
 namespace zelto {
 namespace {
 
 constexpr double kMemoryAreaCap = 2073600.0;  // 1920 x 1080
+
+namespace u = effect_uniforms;
+enum HistoryUniform { kHistoryMaxUV };
 
 int RoundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -54,10 +58,11 @@ bool MemoryPasses::Init(const PassProgramBuilder& builder, const ffglex::ScreenQ
     effect_ = &effect;
     settings_ = settings;
     settings_.historyCount = std::clamp(settings.historyCount, 0, 4);
+    const ffglex::UniformLayout history{{"maxUV"}, {{"inputTexture", units::kPassInput0}}};
     return (!settings_.stateEnabled || effect.BuildEffectProgram(stateProgram_, stateSource)) &&
            (!settings_.preEnabled || effect.BuildEffectProgram(preProgram_, preSource)) &&
-           (settings_.historyCount <= 0 ||
-            builder.Build(historyProgram_, PassShader::kHistoryCopy, {glsl::kHistoryCopy, glsl::kHistoryCopySize}));
+           (settings_.historyCount <= 0 || builder.Build(historyProgram_, PassShader::kHistoryCopy,
+                                                         {glsl::kHistoryCopy, glsl::kHistoryCopySize}, history));
 }
 
 void MemoryPasses::Resize(const FrameContext& frame) {
@@ -115,8 +120,7 @@ void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& co
         ffglex::ScopedTextureUnits units;
         ffglex::ScopedViewport viewport(0, 0, history_.width, history_.height);
         units.Bind(units::kPassInput0, frame.inputTexture);
-        historyProgram_.SetInt("inputTexture", units::kPassInput0);
-        historyProgram_.SetVec2("maxUV", frame.maxU, frame.maxV);
+        historyProgram_.SetVec2(kHistoryMaxUV, frame.maxU, frame.maxV);
         const int first = fillAll ? 0 : history_.writeIndex;
         const int last = fillAll ? count - 1 : history_.writeIndex;
         for (int slot = first; slot <= last; ++slot) {
@@ -131,22 +135,16 @@ void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& co
 
 // The inputs the pre-pass and state programs share with the main program: the standard and
 // parameter uniforms, the input, the mask field, the motion and physics fields.
-void MemoryPasses::BindEffectInputs(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+void MemoryPasses::BindEffectInputs(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
                                     const FrameContext& frame, const FieldTextures& fields) {
     effect_->SendEffectUniforms(program);
     units.Bind(units::kInput, frame.inputTexture);
-    program.SetInt("inputTexture", units::kInput);
-    program.SetVec2("maxUV", frame.maxU, frame.maxV);
+    program.SetVec2(u::kMaxUV, frame.maxU, frame.maxV);
     units.Bind(units::kMaskField, fields.mask);
-    program.SetInt("maskField", units::kMaskField);
-    program.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
-    program.SetFloat("beatClock", frame.beatClock);
-    if (fields.motion != 0) {
-        units.Bind(units::kMotionField, fields.motion);
-        program.SetInt("motionField", units::kMotionField);
-    }
+    program.SetVec2(u::kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
+    program.SetFloat(u::kBeatClock, frame.beatClock);
+    if (fields.motion != 0) units.Bind(units::kMotionField, fields.motion);
     units.Bind(units::kPhysField, fields.physics);
-    program.SetInt("physField", units::kPhysField);
 }
 
 void MemoryPasses::RunPrePass(const FrameContext& frame, const FieldTextures& fields) {
@@ -156,8 +154,9 @@ void MemoryPasses::RunPrePass(const FrameContext& frame, const FieldTextures& fi
     ffglex::ScopedProgram program(preProgram_.Program());
     ffglex::ScopedTextureUnits units;
     BindEffectInputs(preProgram_, units, frame, fields);
-    preProgram_.SetVec2("resolution", static_cast<float>(frame.internalWidth), static_cast<float>(frame.internalHeight));
-    preProgram_.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
+    preProgram_.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(frame.internalWidth),
+                        static_cast<float>(frame.internalHeight));
+    preProgram_.SetVec2(u::kPreTexel, 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
     quad_->Draw();
 }
 
@@ -184,8 +183,8 @@ void MemoryPasses::RunStatePasses(const FrameContext& frame, const FieldTextures
             ffglex::ScopedProgram program(stateProgram_.Program());
             ffglex::ScopedTextureUnits units;
             BindEffectInputs(stateProgram_, units, frame, fields);
-            stateProgram_.SetInt("stateIter", iteration);
-            stateProgram_.SetVec2("resolution", static_cast<float>(frame.viewportWidth),
+            stateProgram_.SetInt(u::kStateIter, iteration);
+            stateProgram_.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(frame.viewportWidth),
                                   static_cast<float>(frame.viewportHeight));
             BindStateAndPreTextures(stateProgram_, units);
             quad_->Draw();
@@ -194,38 +193,34 @@ void MemoryPasses::RunStatePasses(const FrameContext& frame, const FieldTextures
     }
 }
 
-void MemoryPasses::BindForMainPass(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+void MemoryPasses::BindForMainPass(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
                                    const FrameContext& frame) const {
     const int count = settings_.historyCount;
     if (count > 0 && history_.width > 0) {
-        static const char* const kEchoNames[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
         float ages[4] = {0, 0, 0, 0};
         for (int i = 0; i < 4; ++i) {
             // Newest first; slots beyond the n-th repeat the oldest.
             const int j = std::min(i, count - 1);
             const int slot = ((history_.writeIndex - 1 - j) % count + count) % count;
             units.Bind(units::kEchoFirst + i, history_.targets[slot].Texture());
-            program.SetInt(kEchoNames[i], units::kEchoFirst + i);
             const double age = frame.hostTime - history_.captureTimes[slot];
             ages[i] = age > 0.0 ? static_cast<float>(age) : 0.f;
         }
-        program.SetVec4("echoAge", ages[0], ages[1], ages[2], ages[3]);
-        program.SetInt("echoCount", count);
+        program.SetVec4(u::kEchoAge, ages[0], ages[1], ages[2], ages[3]);
+        program.SetInt(u::kEchoCount, count);
     }
     BindStateAndPreTextures(program, units);
 }
 
-void MemoryPasses::BindStateAndPreTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const {
+void MemoryPasses::BindStateAndPreTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const {
     if (settings_.stateEnabled && state_.width > 0) {
         units.Bind(units::kStateTex, state_.pair.Current().Texture());
-        program.SetInt("stateTex", units::kStateTex);
-        program.SetVec2("stateTexel", 1.f / static_cast<float>(state_.width), 1.f / static_cast<float>(state_.height));
-        program.SetFloat("stateDt", state_.stepSeconds);
+        program.SetVec2(u::kStateTexel, 1.f / static_cast<float>(state_.width), 1.f / static_cast<float>(state_.height));
+        program.SetFloat(u::kStateDt, state_.stepSeconds);
     }
     if (settings_.preEnabled && prePass_.width > 0) {
         units.Bind(units::kPreTex, prePass_.target.Texture());
-        program.SetInt("preTex", units::kPreTex);
-        program.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
+        program.SetVec2(u::kPreTexel, 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
     }
 }
 

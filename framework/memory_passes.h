@@ -43,7 +43,7 @@ public:
     virtual ~EffectPrograms() = default;
     virtual bool BuildEffectProgram(ffglex::Shader& program, const std::string& composedSource) = 0;
     // The standard and parameter uniforms the main program also receives.
-    virtual void SendEffectUniforms(ffglex::Shader& program) = 0;
+    virtual void SendEffectUniforms(const ffglex::Shader& program) = 0;
 };
 
 class MemoryPasses {
@@ -57,7 +57,7 @@ public:
     void RunPrePass(const FrameContext& frame, const FieldTextures& fields);
     void RunStatePasses(const FrameContext& frame, const FieldTextures& fields);
     // The history, state and pre-pass textures for the main program, when allocated.
-    void BindForMainPass(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame) const;
+    void BindForMainPass(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame) const;
     void Release();
 
     struct History {
@@ -88,9 +88,9 @@ public:
     int ProgramsHeld() const;
 
 private:
-    void BindEffectInputs(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame,
+    void BindEffectInputs(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame,
                           const FieldTextures& fields);
-    void BindStateAndPreTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const;
+    void BindStateAndPreTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const;
 
     const ffglex::ScreenQuad* quad_ = nullptr;
     EffectPrograms* effect_ = nullptr;

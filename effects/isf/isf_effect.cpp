@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frame/texture_units.h"
+#include "framework/effect_uniforms.h"
 #include "sdk/gl_objects.h"
 #include "sdk/params.h"
 
@@ -48,7 +49,7 @@ IsfProgramTexts IsfComposedTexts(std::shared_ptr<const IsfShader> shader) {
     const IsfEffect effect(std::move(shader));
     IsfProgramTexts texts;
     texts.vertex = std::string(effect.VertexText());
-    texts.passFragment = effect.PassFragmentText();
+    texts.passFragment = effect.IsfPassText();
     texts.mainFragment = effect.BuildFragmentText(effect.FragmentText());
     return texts;
 }
@@ -82,7 +83,12 @@ IsfEffect::IsfEffect(std::shared_ptr<const IsfShader> shader) : isf_(std::move(s
     targets_.Configure(document.passes);
 }
 
-std::string IsfEffect::PassFragmentText() const { return BuildFragmentText(isf_->translation.fragmentSource); }
+std::string IsfEffect::IsfPassText() const { return BuildFragmentText(isf_->translation.fragmentSource); }
+
+void IsfEffect::AddEffectUniforms(ffglex::UniformLayout& layout) const {
+    FXBase::AddEffectUniforms(layout);
+    IsfUniforms::AddTo(layout, isf_->translation);
+}
 
 bool IsfEffect::NeedsPassProgram() const {
     const auto& passes = isf_->document.passes;
@@ -90,7 +96,8 @@ bool IsfEffect::NeedsPassProgram() const {
 }
 
 ffgl::Value IsfEffect::InitGLResources() {
-    if (FXBase::InitGLResources() != ffgl::kSuccess) return ffgl::kFailure;
+    if (FXBase::InitGLResources() != ffgl::kSuccess || !uniforms_.Resolve(EffectLayout(), isf_->translation))
+        return ffgl::kFailure;
     standInTexture_ = ffglex::gl::CreateTexture();
     {
         ffglex::ScopedTexture2D bound(standInTexture_);
@@ -103,7 +110,8 @@ ffgl::Value IsfEffect::InitGLResources() {
     if (!CreateImportedTextures()) return ffgl::kFailure;
     if (NeedsPassProgram()) {
         const std::string_view vertex = VertexText();
-        if (!passProgram_.Compile(vertex, PassFragmentText())) return ffgl::kFailure;
+        // The effect layout serves the passes too: what a pass does not use resolves to nothing.
+        if (!passProgram_.Compile(vertex, IsfPassText(), EffectLayout())) return ffgl::kFailure;
     }
     return ffgl::kSuccess;
 }
@@ -209,37 +217,36 @@ void IsfEffect::RunPass(int pass, const FrameContext& frame) {
     SendDefaultUniforms(passProgram_);
     SendParams(passProgram_);
     units.Bind(units::kInput, frame.inputTexture);
-    passProgram_.SetInt("inputTexture", units::kInput);
-    passProgram_.SetVec2("maxUV", 1.f, 1.f);
+    passProgram_.SetVec2(effect_uniforms::kMaxUV, 1.f, 1.f);
     SendShaderUniforms(passProgram_, pass, static_cast<float>(target->Width()), static_cast<float>(target->Height()),
                        1.f, 1.f);
-    static constexpr int kPassUnits[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    BindImages(passProgram_, units, kPassUnits, static_cast<int>(std::size(kPassUnits)));
+    BindImages(passProgram_, units);
     quad_.Draw();
     // The last pass's target becomes the one read only after the main program drew.
     if (pass != isf_->LastPass()) targets_.Written(pass);
 }
 
-void IsfEffect::SendShaderUniforms(ffglex::Shader& program, int pass, float renderWidth, float renderHeight,
-                                   float coordScaleX, float coordScaleY) {
-    using U = isf::TranslationUniforms;
+void IsfEffect::SendShaderUniforms(const ffglex::Shader& program, int pass, float renderWidth, float renderHeight,
+                                   float coordScaleX, float coordScaleY) const {
     const IsfTimes& times = isfClock_.Now();
-    program.SetVec2(U::kRenderSize, renderWidth, renderHeight);
-    program.SetVec2(U::kCoordScale, coordScaleX, coordScaleY);
-    program.SetFloat(U::kTime, times.time);
-    program.SetFloat(U::kTimeDelta, times.timeDelta);
-    program.SetInt(U::kFrameIndex, times.frameIndex);
-    program.SetVec4(U::kDate, times.date[0], times.date[1], times.date[2], times.date[3]);
-    program.SetInt(U::kPassIndex, pass);
+    program.SetVec2(uniforms_.renderSize, renderWidth, renderHeight);
+    program.SetVec2(uniforms_.coordScale, coordScaleX, coordScaleY);
+    program.SetFloat(uniforms_.time, times.time);
+    program.SetFloat(uniforms_.timeDelta, times.timeDelta);
+    program.SetInt(uniforms_.frameIndex, times.frameIndex);
+    program.SetVec4(uniforms_.date, times.date[0], times.date[1], times.date[2], times.date[3]);
+    program.SetInt(uniforms_.passIndex, pass);
+    // Parameters are the layout's last uniforms; an event shows only on the frame after a press.
+    const int firstParameter = EffectLayout().Size() - static_cast<int>(GetNumParams());
     for (std::size_t i = 0; i < eventParams_.size(); ++i)
-        program.SetFloat(ParamAt(static_cast<unsigned>(eventParams_[i]))->GetName().c_str(), eventNow_[i] ? 1.f : 0.f);
+        program.SetFloat(firstParameter + eventParams_[i], eventNow_[i] ? 1.f : 0.f);
 }
 
-void IsfEffect::BindImages(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const int* unitTable,
-                           int unitCount) {
+void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const {
     const FrameContext& frame = LastFrame();
-    int nextUnit = 0;
-    for (const isf::ImageBinding& image : isf_->translation.images) {
+    const auto& images = isf_->translation.images;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const isf::ImageBinding& image = images[i];
         GLuint texture = 0;
         float width = 0.f, height = 0.f, maxU = 1.f, maxV = 1.f;
         switch (image.source) {
@@ -266,15 +273,11 @@ void IsfEffect::BindImages(ffglex::Shader& program, ffglex::ScopedTextureUnits& 
                 break;
             }
         }
-        program.SetVec2(image.sizeUniform.c_str(), width, height);
-        program.SetVec2(image.maxUVUniform.c_str(), maxU, maxV);
-        // Input 0 is inputTexture, bound already; the shader's image count was checked against
-        // the unit tables when it was loaded.
-        if (image.source == ImageSource::HostInput && image.index == 0) continue;
-        if (nextUnit >= unitCount) return;
-        const int unit = unitTable[nextUnit++];
-        units.Bind(unit, texture);
-        program.SetInt(image.samplerUniform.c_str(), unit);
+        const IsfUniforms::Image& indices = uniforms_.images[i];
+        program.SetVec2(indices.size, width, height);
+        program.SetVec2(indices.maxUV, maxU, maxV);
+        // Input 0 is inputTexture, bound already.
+        if (indices.unit >= 0) units.Bind(indices.unit, texture);
     }
 }
 
@@ -283,7 +286,7 @@ void IsfEffect::BeforeMainDraw() {
     mainUnits_.emplace();
     SendShaderUniforms(shader_, isf_->LastPass(), static_cast<float>(frame.internalWidth),
                        static_cast<float>(frame.internalHeight), frame.maxU, frame.maxV);
-    BindImages(shader_, *mainUnits_, units::kEffectImages, static_cast<int>(std::size(units::kEffectImages)));
+    BindImages(shader_, *mainUnits_);
 }
 
 void IsfEffect::AfterMainDraw() {

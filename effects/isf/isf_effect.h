@@ -13,6 +13,7 @@
 #include "effects/isf/isf_clock.h"
 #include "effects/isf/isf_pass_targets.h"
 #include "effects/isf/isf_shader.h"
+#include "effects/isf/isf_uniforms.h"
 #include "framework/fx_base.h"
 #include "sdk/gl_scopes.h"
 
@@ -39,10 +40,17 @@ public:
     const IsfShader& Shader() const { return *isf_; }
     // The fragment text the earlier passes compile (the SDK header, the parameter uniforms and
     // the translated shader), for tools that check it.
-    std::string PassFragmentText() const;
+    std::string IsfPassText() const;
+    // The translation's uniforms in the effect layout, once GL is initialised.
+    const IsfUniforms& ShaderUniforms() const { return uniforms_; }
+    // The translation's uniforms for `pass` on `program` (built with EffectLayout(), in use):
+    // RENDERSIZE, the coordinate scale, the clock, PASSINDEX and the events of this frame.
+    void SendShaderUniforms(const ffglex::Shader& program, int pass, float renderWidth, float renderHeight,
+                            float coordScaleX, float coordScaleY) const;
     const IsfPassTargets& Targets() const { return targets_; }
 
 protected:
+    void AddEffectUniforms(ffglex::UniformLayout& layout) const override;
     void AfterFields() override;
     void BeforeMainDraw() override;
     void AfterMainDraw() override;
@@ -54,13 +62,11 @@ private:
     void ReadInputValues();
     bool SizeTargets(const FrameContext& frame);
     void RunPass(int pass, const FrameContext& frame);
-    // The translation's uniforms for `pass` on `program` (in use); the shader's images bound on
-    // `units` from the given unit table.
-    void SendShaderUniforms(ffglex::Shader& program, int pass, float renderWidth, float renderHeight,
-                            float coordScaleX, float coordScaleY);
-    void BindImages(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const int* unitTable, int unitCount);
+    // The shader's images on their units, their sizes and picture parts on `program` (in use).
+    void BindImages(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const;
 
     std::shared_ptr<const IsfShader> isf_;
+    IsfUniforms uniforms_;
     ffglex::Shader passProgram_;
     IsfPassTargets targets_;
     std::vector<GLuint> importedTextures_;

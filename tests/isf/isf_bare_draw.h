@@ -12,6 +12,7 @@ namespace zelto::test {
 
 class IsfBareDraw {
 public:
+    // After the effect's GL initialisation, which makes its layout.
     bool Build(const IsfEffect& effect);
     // Draws into the bound framebuffer at its viewport (width x height), parameters as the
     // effect holds them, TIME 0 and FRAMEINDEX 0.
