@@ -7,7 +7,6 @@
 
 #include "frame/texture_units.h"
 #include "debris_glsl.h"
-#include "sdk/gl_objects.h"
 #include "sdk/gl_scopes.h"
 #include "frame/pass_program.h"
 
@@ -18,6 +17,26 @@ namespace {
 
 std::string_view Text(const char* text, std::size_t size) { return std::string_view(text, size); }
 
+// The simulation's uniforms, in layout order.
+enum SimulationUniform {
+    kSimUseMotion, kSimDt, kSimAmount, kSimInertia, kSimSeed, kSimAspect, kSimG, kSimTau, kSimInherit, kSimPop,
+    kSimSpin, kSimLife, kSimSizeMin, kSimSizeMax, kSimSpawn, kSimDrip, kSimTurb, kSimSizeBy, kSimRest, kSimFric,
+    kSimCollide, kSimFloor,
+};
+enum AtlasUniform { kAtlasAspect };
+
+ffglex::UniformLayout SimulationLayout() {
+    return {{"useMotion", "dt", "amount", "inertia", "seed", "aspect", "mG", "mTau", "mInherit", "mPop", "mSpin",
+             "mLife", "mSizeMin", "mSizeMax", "mSpawn", "mDrip", "mTurb", "mSizeBy", "mRest", "mFric", "mCollide",
+             "mFloor"},
+            {{"fxTex", kSimFx}, {"s0Tex", kSimS0}, {"s1Tex", kSimS1}, {"s2Tex", kSimS2}, {"s3Tex", kSimS3},
+             {"physTex", kSimPhysics}, {"fieldTex", kSimField}, {"motionTex", kSimMotion}}};
+}
+
+ffglex::UniformLayout AtlasLayout() {
+    return {{"aspect"}, {{"fxTex", kAtlasFx}, {"prevAtlas", kAtlasPrevious}, {"s0Tex", kAtlasS0}, {"s2Tex", kAtlasS2}}};
+}
+
 // A control that is not a finite number takes its default; then it is held to its range.
 float SafeControl(float value, float fallback, float low, float high) {
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
@@ -25,37 +44,20 @@ float SafeControl(float value, float fallback, float low, float high) {
 
 }  // namespace
 
-DebrisPass::DebrisPass(int autoMaterial)
-    : autoMaterial_(std::clamp(autoMaterial, 0, kDebrisMaterialCount - 1)) {}
-
-void DebrisPass::SetAutoMaterial(int autoMaterial) {
-    autoMaterial_ = std::clamp(autoMaterial, 0, kDebrisMaterialCount - 1);
+void DebrisPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+    autoMaterial_ = std::clamp(config.autoMaterial, 0, kDebrisMaterialCount - 1);
+    builder_ = &builder;
+    quad_ = &quad;
 }
 
 bool DebrisPass::Wanted(const DebrisControls& controls) {
     return controls.materialOption != kMaterialOptionNone && controls.amount > 0.001f;
 }
 
-std::string_view DebrisPass::ShaderText(DebrisShader which) const {
-    switch (which) {
-        case DebrisShader::kSimulation:
-            return Text(debris_glsl::kDebrisSimulationFs, debris_glsl::kDebrisSimulationFsSize);
-        case DebrisShader::kAtlas:
-            return Text(debris_glsl::kDebrisAtlasFs, debris_glsl::kDebrisAtlasFsSize);
-        case DebrisShader::kPiecesVertex:
-            return Text(debris_glsl::kDebrisPiecesVs, debris_glsl::kDebrisPiecesVsSize);
-        case DebrisShader::kPiecesFragment:
-            return Text(debris_glsl::kDebrisPiecesFs, debris_glsl::kDebrisPiecesFsSize);
-        case DebrisShader::kComposite:
-            return Text(debris_glsl::kDebrisCompositeFs, debris_glsl::kDebrisCompositeFsSize);
-    }
-    return {};
-}
-
 // ---- Prepare and Release -------------------------------------------------------------------
 
 bool DebrisPass::Prepare(int internalWidth, int internalHeight) {
-    if (internalWidth <= 0 || internalHeight <= 0) return false;
+    if (internalWidth <= 0 || internalHeight <= 0 || builder_ == nullptr) return false;
     if (!ProgramsReady()) {
         if (failed_) return false;
         if (!BuildPrograms()) {
@@ -92,11 +94,17 @@ bool DebrisPass::ProgramsReady() const {
 }
 
 bool DebrisPass::BuildPrograms() {
-    const std::string_view fieldVertex = FieldVertexText();
-    return simulation_.Compile(fieldVertex, ShaderText(DebrisShader::kSimulation)) &&
-           atlas_.Compile(fieldVertex, ShaderText(DebrisShader::kAtlas)) &&
-           pieces_.Compile(ShaderText(DebrisShader::kPiecesVertex), ShaderText(DebrisShader::kPiecesFragment)) &&
-           composite_.Compile(fieldVertex, ShaderText(DebrisShader::kComposite));
+    const PassProgramBuilder& builder = *builder_;
+    return builder.Build(simulation_, PassShader::kDebrisSimulation,
+                         Text(debris_glsl::kDebrisSimulationFs, debris_glsl::kDebrisSimulationFsSize),
+                         SimulationLayout()) &&
+           builder.Build(atlas_, PassShader::kDebrisAtlas,
+                         Text(debris_glsl::kDebrisAtlasFs, debris_glsl::kDebrisAtlasFsSize), AtlasLayout()) &&
+           builder.Build(pieces_, PassShader::kDebrisPieces,
+                         Text(debris_glsl::kDebrisPiecesVs, debris_glsl::kDebrisPiecesVsSize),
+                         Text(debris_glsl::kDebrisPiecesFs, debris_glsl::kDebrisPiecesFsSize), LookLayout()) &&
+           builder.Build(composite_, PassShader::kDebrisComposite,
+                         Text(debris_glsl::kDebrisCompositeFs, debris_glsl::kDebrisCompositeFsSize), LookLayout());
 }
 
 void DebrisPass::ReleasePrograms() {
@@ -107,12 +115,12 @@ void DebrisPass::ReleasePrograms() {
 }
 
 bool DebrisPass::StatePresent() const {
-    return atlases_[1].Present() && stageFramebuffers_[1].Present() && pieceVertexArray_ != 0;
+    return atlases_[1].Present() && stageFramebuffers_[1].Present() && pieceVertexArray_.Present();
 }
 
 bool DebrisPass::CreateState() {
     ReleaseState();
-    bool ok = quad_.Create();
+    bool ok = true;
     for (int set = 0; set < 2 && ok; ++set) {
         GLuint textures[kStageCount] = {};
         for (int stage = 0; stage < kStageCount && ok; ++stage) {
@@ -122,10 +130,7 @@ bool DebrisPass::CreateState() {
         ok = ok && atlases_[set].Create(kAtlasWidth, kAtlasHeight, GL_RGBA8) &&
              stageFramebuffers_[set].Create(textures, kStageCount);
     }
-    if (ok) {
-        pieceVertexArray_ = ffglex::gl::CreateVertexArray();
-        ok = pieceVertexArray_ != 0;
-    }
+    ok = ok && pieceVertexArray_.Create();
     if (!ok) {
         ReleaseState();
         return false;
@@ -142,9 +147,7 @@ void DebrisPass::ReleaseState() {
         for (ffglex::RenderTarget& stage : set) stage.Release();
     for (ffglex::RenderTarget& atlas : atlases_) atlas.Release();
     for (ffglex::MultiTargetFramebuffer& framebuffer : stageFramebuffers_) framebuffer.Release();
-    quad_.Release();
-    if (pieceVertexArray_ != 0) glDeleteVertexArrays(1, &pieceVertexArray_);
-    pieceVertexArray_ = 0;
+    pieceVertexArray_.Release();
 }
 
 // ---- One frame -----------------------------------------------------------------------------
@@ -199,39 +202,31 @@ void DebrisPass::Simulate(const FrameValues& values, const DebrisInputs& inputs,
     units.Bind(kSimPhysics, inputs.physicsField);
     units.Bind(kSimField, inputs.maskField);
     units.Bind(kSimMotion, useMotion ? inputs.motionField : inputs.maskField);
-    ffglex::Shader& s = simulation_;
-    s.SetInt("fxTex", kSimFx);
-    s.SetInt("s0Tex", kSimS0);
-    s.SetInt("s1Tex", kSimS1);
-    s.SetInt("s2Tex", kSimS2);
-    s.SetInt("s3Tex", kSimS3);
-    s.SetInt("physTex", kSimPhysics);
-    s.SetInt("fieldTex", kSimField);
-    s.SetInt("motionTex", kSimMotion);
-    s.SetFloat("useMotion", useMotion ? 1.f : 0.f);
-    s.SetFloat("dt", values.dt);
-    s.SetFloat("amount", values.amount);
-    s.SetFloat("inertia", values.inertia);
-    s.SetFloat("seed", values.seed);
-    s.SetFloat("aspect", values.aspect);
+    const ffglex::Shader& s = simulation_;
+    s.SetFloat(kSimUseMotion, useMotion ? 1.f : 0.f);
+    s.SetFloat(kSimDt, values.dt);
+    s.SetFloat(kSimAmount, values.amount);
+    s.SetFloat(kSimInertia, values.inertia);
+    s.SetFloat(kSimSeed, values.seed);
+    s.SetFloat(kSimAspect, values.aspect);
     const DebrisMaterial& m = *values.material;
-    s.SetFloat("mG", m.mG);
-    s.SetFloat("mTau", m.mTau);
-    s.SetFloat("mInherit", m.mInherit);
-    s.SetFloat("mPop", m.mPop);
-    s.SetFloat("mSpin", m.mSpin);
-    s.SetFloat("mLife", m.mLife);
-    s.SetFloat("mSizeMin", m.mSizeMin);
-    s.SetFloat("mSizeMax", m.mSizeMax);
-    s.SetFloat("mSpawn", m.mSpawn);
-    s.SetFloat("mDrip", m.mDrip);
-    s.SetFloat("mTurb", m.mTurb);
-    s.SetFloat("mSizeBy", m.mSizeBy);
-    s.SetFloat("mRest", m.mRest);
-    s.SetFloat("mFric", m.mFric);
-    s.SetFloat("mCollide", m.mCollide * values.collide);
-    s.SetFloat("mFloor", values.ground);
-    quad_.Draw();
+    s.SetFloat(kSimG, m.mG);
+    s.SetFloat(kSimTau, m.mTau);
+    s.SetFloat(kSimInherit, m.mInherit);
+    s.SetFloat(kSimPop, m.mPop);
+    s.SetFloat(kSimSpin, m.mSpin);
+    s.SetFloat(kSimLife, m.mLife);
+    s.SetFloat(kSimSizeMin, m.mSizeMin);
+    s.SetFloat(kSimSizeMax, m.mSizeMax);
+    s.SetFloat(kSimSpawn, m.mSpawn);
+    s.SetFloat(kSimDrip, m.mDrip);
+    s.SetFloat(kSimTurb, m.mTurb);
+    s.SetFloat(kSimSizeBy, m.mSizeBy);
+    s.SetFloat(kSimRest, m.mRest);
+    s.SetFloat(kSimFric, m.mFric);
+    s.SetFloat(kSimCollide, m.mCollide * values.collide);
+    s.SetFloat(kSimFloor, values.ground);
+    quad_->Draw();
 }
 
 void DebrisPass::CaptureAtlas(const FrameValues& values, int cur, int nxt) {
@@ -243,12 +238,8 @@ void DebrisPass::CaptureAtlas(const FrameValues& values, int cur, int nxt) {
     units.Bind(kAtlasPrevious, atlases_[cur].Texture());
     units.Bind(kAtlasS0, stages_[nxt][0].Texture());
     units.Bind(kAtlasS2, stages_[nxt][2].Texture());
-    atlas_.SetInt("fxTex", kAtlasFx);
-    atlas_.SetInt("prevAtlas", kAtlasPrevious);
-    atlas_.SetInt("s0Tex", kAtlasS0);
-    atlas_.SetInt("s2Tex", kAtlasS2);
-    atlas_.SetFloat("aspect", values.aspect);
-    quad_.Draw();
+    atlas_.SetFloat(kAtlasAspect, values.aspect);
+    quad_->Draw();
 }
 
 }  // namespace zelto

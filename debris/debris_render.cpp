@@ -16,7 +16,21 @@ namespace zelto {
 using namespace units::debris;
 namespace {
 constexpr int kVerticesPerSquare = 4;  // a triangle strip
+
+// The pieces' and the composite's uniforms: one layout for both, each using what it reads.
+enum LookUniform {
+    kLookAspect, kLookLastDt, kLookTime, kLookLife, kLookStretch, kLookExpand, kLookTwinkle, kLookAdditive,
+    kLookQuant, kLookFlutA, kLookFlutW, kLookShape, kLookTargetSize, kLookViewportOrigin, kLookHavePieces,
+};
 }  // namespace
+
+ffglex::UniformLayout DebrisPass::LookLayout() {
+    return {{"aspect", "lastDt", "ptime", "mLife", "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA",
+             "mFlutW", "mShape", "targetSize", "viewportOrigin", "havePieces"},
+            {{"fxTex", kDrawFx}, {"atlasTex", kDrawAtlas}, {"s0Tex", kDrawS0}, {"s1Tex", kDrawS1}, {"s2Tex", kDrawS2},
+             {"s3Tex", kDrawS3}, {"frontTex", kDrawFront}, {"behindTex", kDrawBehind},
+             {"frontGlowTex", kDrawFrontGlow}, {"behindGlowShadowTex", kDrawBehindGlowShadow}}};
+}
 
 bool DebrisPass::ResizeAccumulation(int width, int height) {
     if (accumulationFramebuffer_.Present() && accumulation_[0].Width() == width &&
@@ -44,29 +58,23 @@ void DebrisPass::ReleaseAccumulation() {
     for (ffglex::RenderTarget& target : accumulation_) target.Release();
 }
 
-void DebrisPass::BindLook(ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameValues& values) {
+void DebrisPass::BindLook(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameValues& values) {
     units.Bind(kDrawFx, ColourTarget()->Texture());
     units.Bind(kDrawAtlas, atlases_[set_].Texture());
     for (int stage = 0; stage < kStageCount; ++stage) units.Bind(kDrawS0 + stage, stages_[set_][stage].Texture());
     const DebrisMaterial& m = *values.material;
-    program.SetInt("fxTex", kDrawFx);
-    program.SetInt("atlasTex", kDrawAtlas);
-    program.SetInt("s0Tex", kDrawS0);
-    program.SetInt("s1Tex", kDrawS1);
-    program.SetInt("s2Tex", kDrawS2);
-    program.SetInt("s3Tex", kDrawS3);
-    program.SetFloat("aspect", values.aspect);
-    program.SetFloat("lastDt", values.dt);
-    program.SetFloat("ptime", clock_.particleTime);
-    program.SetFloat("mLife", m.mLife);
-    program.SetFloat("mStretch", m.mStretch);
-    program.SetFloat("mExpand", m.mExpand);
-    program.SetFloat("mTwinkle", m.mTwinkle);
-    program.SetFloat("mAdditive", m.mAdditive);
-    program.SetFloat("mQuant", m.mQuant);
-    program.SetFloat("mFlutA", m.mFlutA);
-    program.SetFloat("mFlutW", m.mFlutW);
-    program.SetInt("mShape", m.mShape);
+    program.SetFloat(kLookAspect, values.aspect);
+    program.SetFloat(kLookLastDt, values.dt);
+    program.SetFloat(kLookTime, clock_.particleTime);
+    program.SetFloat(kLookLife, m.mLife);
+    program.SetFloat(kLookStretch, m.mStretch);
+    program.SetFloat(kLookExpand, m.mExpand);
+    program.SetFloat(kLookTwinkle, m.mTwinkle);
+    program.SetFloat(kLookAdditive, m.mAdditive);
+    program.SetFloat(kLookQuant, m.mQuant);
+    program.SetFloat(kLookFlutA, m.mFlutA);
+    program.SetFloat(kLookFlutW, m.mFlutW);
+    program.SetInt(kLookShape, m.mShape);
 }
 
 void DebrisPass::AccumulatePieces(const FrameValues& values, int width, int height) {
@@ -78,7 +86,7 @@ void DebrisPass::AccumulatePieces(const FrameValues& values, int width, int heig
     ffglex::ScopedProgram program(pieces_.Program());
     ffglex::ScopedTextureUnits units;
     BindLook(pieces_, units, values);
-    pieces_.SetVec2("targetSize", static_cast<float>(width), static_cast<float>(height));
+    pieces_.SetVec2(kLookTargetSize, static_cast<float>(width), static_cast<float>(height));
 
     ffglex::ScopedBlendState blendState;
     glEnable(GL_BLEND);
@@ -93,9 +101,8 @@ void DebrisPass::AccumulatePieces(const FrameValues& values, int width, int heig
 
     // Instances draw in order, and blending follows primitive order, so piece i lands over
     // every piece with a lower index, as the per-pixel loop has it.
-    glBindVertexArray(pieceVertexArray_);
+    ffglex::ScopedVertexArray pieces(pieceVertexArray_);
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, kVerticesPerSquare, 2 * kPieceCount);
-    glBindVertexArray(0);
 }
 
 void DebrisPass::Composite(const FrameValues& values, const DebrisInputs& inputs, bool havePieces) {
@@ -109,14 +116,9 @@ void DebrisPass::Composite(const FrameValues& values, const DebrisInputs& inputs
         units.Bind(kDrawFrontGlow, accumulation_[2].Texture());
         units.Bind(kDrawBehindGlowShadow, accumulation_[3].Texture());
     }
-    composite_.SetInt("frontTex", kDrawFront);
-    composite_.SetInt("behindTex", kDrawBehind);
-    composite_.SetInt("frontGlowTex", kDrawFrontGlow);
-    composite_.SetInt("behindGlowShadowTex", kDrawBehindGlowShadow);
-    if (GLint location = composite_.Location("viewportOrigin"); location >= 0)
-        glUniform2i(location, inputs.viewportX, inputs.viewportY);
-    composite_.SetFloat("havePieces", havePieces ? 1.f : 0.f);
-    quad_.Draw();
+    composite_.SetIVec2(kLookViewportOrigin, inputs.viewportX, inputs.viewportY);
+    composite_.SetFloat(kLookHavePieces, havePieces ? 1.f : 0.f);
+    quad_->Draw();
 }
 
 }  // namespace zelto

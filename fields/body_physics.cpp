@@ -8,13 +8,23 @@
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
+namespace {
+enum PhysicsUniform { kFieldTexel, kDt, kWarm, kInertia };
+enum LowPassUniform { kAspYX };
+}  // namespace
 
-bool BodyPhysicsPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, bool withInertia) {
+bool BodyPhysicsPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
+                           const ffglex::ScreenQuad& quad) {
     quad_ = &quad;
-    withInertia_ = withInertia;
-    return builder.Build(program_, PassShader::kPhysics, {glsl::kPhysics, glsl::kPhysicsSize}) &&
-           (!withInertia ||
-            builder.Build(inertiaProgram_, PassShader::kInertiaLowPass, {glsl::kInertiaLowpass, glsl::kInertiaLowpassSize}));
+    withInertia_ = config.genericInertia;
+    const bool withInertia = withInertia_;
+    const ffglex::UniformLayout physics{
+        {"fieldTexel", "dt", "warm", "inertia"},
+        {{"fieldTex", units::kPassInput0}, {"physTex", units::kPassInput1}, {"physVTex", units::kPassInput2}}};
+    const ffglex::UniformLayout lowPass{{"aspYX"}, {{"physTex", units::kPassInput0}}};
+    return builder.Build(program_, PassShader::kPhysics, {glsl::kPhysics, glsl::kPhysicsSize}, physics) &&
+           (!withInertia || builder.Build(inertiaProgram_, PassShader::kInertiaLowPass,
+                                          {glsl::kInertiaLowpass, glsl::kInertiaLowpassSize}, lowPass));
 }
 
 bool BodyPhysicsPass::ReadyAt(int fieldHeight) const {
@@ -51,13 +61,10 @@ void BodyPhysicsPass::Run(const FrameContext& frame, const FrameControls& contro
         units.Bind(units::kPassInput0, maskField.Texture());
         units.Bind(units::kPassInput1, physics_.Current().Texture());
         units.Bind(units::kPassInput2, spring_.Current().Texture());
-        program_.SetInt("fieldTex", units::kPassInput0);
-        program_.SetInt("physTex", units::kPassInput1);
-        program_.SetInt("physVTex", units::kPassInput2);
-        program_.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
-        program_.SetFloat("dt", frame.frameStepSeconds);
-        program_.SetFloat("warm", warmUp_.Warm() ? 1.f : 0.f);
-        program_.SetFloat("inertia", controls.inertia);
+        program_.SetVec2(kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
+        program_.SetFloat(kDt, frame.frameStepSeconds);
+        program_.SetFloat(kWarm, warmUp_.Warm() ? 1.f : 0.f);
+        program_.SetFloat(kInertia, controls.inertia);
         quad_->Draw();
     }
     physics_.Flip();
@@ -71,8 +78,7 @@ void BodyPhysicsPass::Run(const FrameContext& frame, const FrameControls& contro
     ffglex::ScopedProgram program(inertiaProgram_.Program());
     ffglex::ScopedTextureUnits units;
     units.Bind(units::kPassInput0, physics_.Current().Texture());
-    inertiaProgram_.SetInt("physTex", units::kPassInput0);
-    inertiaProgram_.SetFloat("aspYX", static_cast<float>(frame.viewportHeight) /
+    inertiaProgram_.SetFloat(kAspYX, static_cast<float>(frame.viewportHeight) /
                                           static_cast<float>(std::max(1, frame.viewportWidth)));
     quad_->Draw();
 }

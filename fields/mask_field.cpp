@@ -12,15 +12,25 @@ namespace {
 // Mask modes shared with the shader: input alpha, luma key, whole frame.
 constexpr float kMaskModeFullFrame = 2.f;
 
+// Each program's uniforms, by index into its layout.
+enum MaskUniform { kMaskMaxUV, kMaskFieldTexel, kMaskMode, kMaskLumaKey };
+enum BlurUniform { kBlurDir, kBlurPassIndex };
+enum StabiliserUniform { kStabiliserAmin, kStabiliserWarm };
+
 }  // namespace
 
-bool MaskFieldPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+bool MaskFieldPass::Init(const FrameworkConfig&, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
     quad_ = &quad;
-    return builder.Build(maskProgram_, PassShader::kMask, {glsl::kMask, glsl::kMaskSize}) &&
+    const ffglex::UniformLayout mask{{"maxUV", "fieldTexel", "maskMode", "lumaKey"},
+                                     {{"inputTexture", units::kPassInput0}}};
+    const ffglex::UniformLayout blur{{"dir", "passIndex"}, {{"src", units::kPassInput0}}};
+    const ffglex::UniformLayout stabiliser{{"amin", "warm"},
+                                           {{"curTex", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
+    return builder.Build(maskProgram_, PassShader::kMask, {glsl::kMask, glsl::kMaskSize}, mask) &&
            builder.Build(blurProgram_, PassShader::kSeparableBlur,
-                         {glsl::kSeparableBlur, glsl::kSeparableBlurSize}) &&
+                         {glsl::kSeparableBlur, glsl::kSeparableBlurSize}, blur) &&
            builder.Build(stabiliserProgram_, PassShader::kFieldStabilise,
-                         {glsl::kFieldStabilise, glsl::kFieldStabiliseSize});
+                         {glsl::kFieldStabilise, glsl::kFieldStabiliseSize}, stabiliser);
 }
 
 bool MaskFieldPass::ReadyAt(int fieldHeight) const {
@@ -45,7 +55,7 @@ bool MaskFieldPass::Resize(int fieldHeight) {
     return true;
 }
 
-void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls) {
+void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls, GLuint input) {
     const ffglex::ScreenQuad& quad = *quad_;
     // "Full Frame" scope makes the whole picture the subject, whatever the mask source says.
     const float maskMode = controls.scope < 0.5f ? kMaskModeFullFrame : controls.maskSource;
@@ -53,12 +63,11 @@ void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls
         ffglex::ScopedFramebuffer target(maskField_.Framebuffer());
         ffglex::ScopedProgram program(maskProgram_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(units::kPassInput0, frame.inputTexture);
-        maskProgram_.SetInt("inputTexture", units::kPassInput0);
-        maskProgram_.SetVec2("maxUV", frame.maxU, frame.maxV);
-        maskProgram_.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
-        maskProgram_.SetFloat("maskMode", maskMode);
-        maskProgram_.SetFloat("lumaKey", controls.lumaKey);
+        units.Bind(units::kPassInput0, input);
+        maskProgram_.SetVec2(kMaskMaxUV, frame.maxU, frame.maxV);
+        maskProgram_.SetVec2(kMaskFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
+        maskProgram_.SetFloat(kMaskMode, maskMode);
+        maskProgram_.SetFloat(kMaskLumaKey, controls.lumaKey);
         quad.Draw();
     }
 
@@ -74,13 +83,12 @@ void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls
     };
     {
         ffglex::ScopedProgram program(blurProgram_.Program());
-        blurProgram_.SetInt("src", units::kPassInput0);
         for (const BlurStep& blur : blurs) {
             ffglex::ScopedFramebuffer target(blur.destination.Framebuffer());
             ffglex::ScopedTextureUnits units;
             units.Bind(units::kPassInput0, blur.source.Texture());
-            blurProgram_.SetVec2("dir", blur.dirX, blur.dirY);
-            blurProgram_.SetFloat("passIndex", blur.passIndex);
+            blurProgram_.SetVec2(kBlurDir, blur.dirX, blur.dirY);
+            blurProgram_.SetFloat(kBlurPassIndex, blur.passIndex);
             quad.Draw();
         }
     }
@@ -91,14 +99,12 @@ void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls
         ffglex::ScopedTextureUnits units;
         units.Bind(units::kPassInput0, maskField_.Texture());
         units.Bind(units::kPassInput1, stabilised_.Current().Texture());
-        stabiliserProgram_.SetInt("curTex", units::kPassInput0);
-        stabiliserProgram_.SetInt("prevTex", units::kPassInput1);
-        // Above 0.001 only; below it the field is taken as it is. The frame step is still the
-        // previous frame's: the update runs later in the fields stage.
-        stabiliserProgram_.SetFloat("amin", controls.edgeSmooth > 0.001f
-                                                ? SmoothingWeight(controls.edgeSmooth, frame.frameStepSeconds)
-                                                : 1.f);
-        stabiliserProgram_.SetFloat("warm", warmUp_.Warm() ? 1.f : 0.f);
+        // Above 0.001 only; below it the field is taken as it is. The previous frame's step:
+        // the update comes later in the fields stage.
+        stabiliserProgram_.SetFloat(kStabiliserAmin, controls.edgeSmooth > 0.001f
+                                                         ? SmoothingWeight(controls.edgeSmooth, frame.previousFrameStepSeconds)
+                                                         : 1.f);
+        stabiliserProgram_.SetFloat(kStabiliserWarm, warmUp_.Warm() ? 1.f : 0.f);
         quad.Draw();
     }
     stabilised_.Flip();

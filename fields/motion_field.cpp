@@ -7,10 +7,17 @@
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
+namespace {
+enum MotionUniform { kMaxUV, kFieldTexel, kSens, kDecay, kWarm };
+}  // namespace
 
-bool MotionFieldPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+bool MotionFieldPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
+                           const ffglex::ScreenQuad& quad) {
     quad_ = &quad;
-    return builder.Build(program_, PassShader::kMotionField, {glsl::kMotionField, glsl::kMotionFieldSize});
+    if (!config.motionAnalysis) return true;
+    const ffglex::UniformLayout layout{{"maxUV", "fieldTexel", "sens", "decay", "warm"},
+                                       {{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
+    return builder.Build(program_, PassShader::kMotionField, {glsl::kMotionField, glsl::kMotionFieldSize}, layout);
 }
 
 bool MotionFieldPass::ReadyAt(int fieldHeight) const {
@@ -25,21 +32,19 @@ bool MotionFieldPass::Resize(int fieldHeight) {
     return true;
 }
 
-void MotionFieldPass::Run(const FrameContext& frame, const FrameControls& controls) {
+void MotionFieldPass::Run(const FrameContext& frame, const FrameControls& controls, GLuint input) {
     {
         ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
         ffglex::ScopedProgram program(program_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(units::kPassInput0, frame.inputTexture);
+        units.Bind(units::kPassInput0, input);
         units.Bind(units::kPassInput1, pair_.Current().Texture());
-        program_.SetInt("inputTexture", units::kPassInput0);
-        program_.SetInt("prevTex", units::kPassInput1);
-        program_.SetVec2("maxUV", frame.maxU, frame.maxV);
-        program_.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
-        program_.SetFloat("sens", controls.motionSens);
-        // The frame step is still the previous frame's: the update runs after this pass.
-        program_.SetFloat("decay", FrameDecay(controls.motionDecay, frame.frameStepSeconds));
-        program_.SetFloat("warm", warmUp_.Warm() ? 1.f : 0.f);
+        program_.SetVec2(kMaxUV, frame.maxU, frame.maxV);
+        program_.SetVec2(kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
+        program_.SetFloat(kSens, controls.motionSens);
+        // The previous frame's step: the update comes after this pass.
+        program_.SetFloat(kDecay, FrameDecay(controls.motionDecay, frame.previousFrameStepSeconds));
+        program_.SetFloat(kWarm, warmUp_.Warm() ? 1.f : 0.f);
         quad_->Draw();
     }
     pair_.Flip();

@@ -20,6 +20,10 @@ enum class PassShader {
     kReveal,
     kHistoryCopy,
     kBlitCopy,
+    kDebrisSimulation,
+    kDebrisAtlas,
+    kDebrisPieces,  // its fragment text; the vertex text is the pass's own
+    kDebrisComposite,
 };
 
 std::string_view FieldVertexText();
@@ -29,8 +33,18 @@ std::string_view FieldVertexText();
 class PassProgramBuilder {
 public:
     virtual ~PassProgramBuilder() = default;
-    // Builds `program` from the field vertex shader and `ownFragment` or its replacement.
-    virtual bool Build(ffglex::Shader& program, PassShader which, std::string_view ownFragment) const;
+    // Builds `program` from the field vertex shader and `ownFragment` or its replacement,
+    // resolving `layout` once it is linked.
+    bool Build(ffglex::Shader& program, PassShader which, std::string_view ownFragment,
+               const ffglex::UniformLayout& layout) const;
+    // The same with a vertex text of the pass's own.
+    bool Build(ffglex::Shader& program, PassShader which, std::string_view vertex, std::string_view ownFragment,
+               const ffglex::UniformLayout& layout) const;
+
+protected:
+    // The one way to replace a pass's shader text: the fragment text that replaces the pass's
+    // own, empty to keep it. Tests replace one to force a failed build.
+    virtual std::string_view PassFragmentText(PassShader which) const;
 };
 
 }  // namespace zelto

@@ -13,6 +13,7 @@ struct PoolEntry {
     int width = 0;
     int height = 0;
     GLenum format = GL_RGBA8;
+    int slot = 0;
     int references = 1;
     ffglex::RenderTarget target;
 };
@@ -28,19 +29,23 @@ std::vector<std::unique_ptr<PoolEntry>>& Entries() {
     return entries;
 }
 
-bool Matches(const PoolEntry& entry, void* context, int width, int height) {
+bool Matches(const PoolEntry& entry, void* context, int width, int height, GLenum format, int slot) {
     return entry.context == context && entry.width == width && entry.height == height &&
-           entry.format == GL_RGBA8 && entry.target.Present();
+           entry.format == format && entry.slot == slot && entry.target.Present();
 }
 
 }  // namespace
 
 bool SharedTargetPool::Acquire(Handle& handle, int width, int height) {
+    return Acquire(handle, width, height, GL_RGBA8, 0);
+}
+
+bool SharedTargetPool::Acquire(Handle& handle, int width, int height, GLenum format, int slot) {
     void* context = ffglex::platform::CurrentGlContext();
-    if (handle != nullptr && Matches(*handle, context, width, height)) return true;
+    if (handle != nullptr && Matches(*handle, context, width, height, format, slot)) return true;
     Release(handle);
     for (auto& entry : Entries()) {
-        if (Matches(*entry, context, width, height)) {
+        if (Matches(*entry, context, width, height, format, slot)) {
             ++entry->references;
             handle = entry.get();
             return true;
@@ -50,7 +55,9 @@ bool SharedTargetPool::Acquire(Handle& handle, int width, int height) {
     entry->context = context;
     entry->width = width;
     entry->height = height;
-    if (!entry->target.Create(width, height, GL_RGBA8)) return false;
+    entry->format = format;
+    entry->slot = slot;
+    if (!entry->target.Create(width, height, format)) return false;
     handle = entry.get();
     Entries().push_back(std::move(entry));
     return true;

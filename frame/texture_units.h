@@ -16,6 +16,10 @@ inline constexpr int kStateTex = 8;      // stateTex
 inline constexpr int kEchoFirst = 9;     // echoTex0..echoTex3 on 9..12
 inline constexpr int kInertiaField = 15; // inertiaField
 
+// Units an effect may bind images of its own to in the main program: those the main program
+// leaves free while the effect enables none of the memory passes (pre-pass, state, history).
+inline constexpr int kEffectImages[] = {2, 7, 13, 14, 4, 8, 9, 10, 11, 12};
+
 // A framework pass's own inputs.
 inline constexpr int kPassInput0 = 0;
 inline constexpr int kPassInput1 = 1;

@@ -5,14 +5,16 @@
 
 namespace zelto {
 
-void MainPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+void MainPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+    config_ = &config;
     builder_ = &builder;
     quad_ = &quad;
 }
 
 bool MainPass::PrepareScaled(const FrameContext& frame) {
     if (!blitProgram_.IsReady() && !blitFailed_ &&
-        !builder_->Build(blitProgram_, PassShader::kBlitCopy, {glsl::kCopy, glsl::kCopySize}))
+        !builder_->Build(blitProgram_, PassShader::kBlitCopy, {glsl::kCopy, glsl::kCopySize},
+                         ffglex::UniformLayout{{}, {{"src", units::kPassInput0}}}))
         blitFailed_ = true;
     if (blitProgram_.IsReady() && SharedTargetPool::Acquire(scaledTarget_, frame.internalWidth, frame.internalHeight)) {
         scaledWidth_ = frame.internalWidth;
@@ -24,7 +26,7 @@ bool MainPass::PrepareScaled(const FrameContext& frame) {
     return false;
 }
 
-void MainPass::Draw(const FrameContext& frame, ffglex::Shader& program, const MainPassInputs& inputs,
+void MainPass::Draw(const FrameContext& frame, const ffglex::Shader& program, const MainPassInputs& inputs,
                     const ffglex::RenderTarget* offscreen, MainDrawHooks& hooks) const {
     // An offscreen main target is cleared and drawn at the internal size; the scoped bindings
     // hand the host's draw and read framebuffers and its viewport back after the draw.
@@ -42,39 +44,26 @@ void MainPass::Draw(const FrameContext& frame, ffglex::Shader& program, const Ma
     ffglex::ScopedFramebuffer target(static_cast<GLuint>(framebuffer));
     ffglex::ScopedViewport scopedViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
+    namespace u = effect_uniforms;
     ffglex::ScopedProgram use(program.Program());
     ffglex::ScopedTextureUnits units;
-    units.Bind(units::kInput, frame.inputTexture);
-    program.SetInt("inputTexture", units::kInput);
-    program.SetVec2("maxUV", frame.maxU, frame.maxV);
-    program.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
+    const FrameworkConfig& config = *config_;
+    units.Bind(units::kInput, inputs.fields.input);
+    program.SetVec2(u::kMaxUV, frame.maxU, frame.maxV);
+    program.SetVec2(u::kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
     if (offscreen != nullptr)
-        program.SetVec2("resolution", static_cast<float>(offscreen->Width()), static_cast<float>(offscreen->Height()));
+        program.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(offscreen->Width()),
+                        static_cast<float>(offscreen->Height()));
     units.Bind(units::kMaskField, inputs.fields.mask);
-    program.SetInt("maskField", units::kMaskField);
-    program.SetFloat("beatClock", frame.beatClock);
-    if (inputs.motionAnalysis) {
-        units.Bind(units::kMotionField, inputs.fields.motion);
-        program.SetInt("motionField", units::kMotionField);
-    }
+    program.SetFloat(u::kBeatClock, frame.beatClock);
+    if (config.motionAnalysis) units.Bind(units::kMotionField, inputs.fields.motion);
     units.Bind(units::kPhysField, inputs.fields.physics);
-    program.SetInt("physField", units::kPhysField);
-    if (inputs.genericInertia) {
-        if (frame.bigOutput) {
-            units.Bind(units::kInertiaField, inputs.inertiaField);
-            program.SetInt("inertiaField", units::kInertiaField);
-            program.SetFloat("fxInertiaPre", 1.f);
-        } else {
-            program.SetFloat("fxInertiaPre", 0.f);
-        }
+    if (config.genericInertia) {
+        if (frame.bigOutput) units.Bind(units::kInertiaField, inputs.inertiaField);
+        program.SetFloat(u::kInertiaPre, frame.bigOutput ? 1.f : 0.f);
     }
-    if (inputs.motionReveal) {
-        // The sampler always names its unit: left at its default it would read the input on
-        // unit 0 as motion. Without a reveal field the unit is empty and reads no motion.
-        program.SetInt("revealField", units::kRevealField);
-        if (inputs.revealField != 0) units.Bind(units::kRevealField, inputs.revealField);
-    }
-    hooks.BindMemoryTextures(program, units, frame);
+    if (config.motionReveal && inputs.revealField != 0) units.Bind(units::kRevealField, inputs.revealField);
+    if (inputs.memory != nullptr) inputs.memory->BindForMainPass(program, units, frame);
 
     hooks.BeforeDraw(program);
     quad_->Draw();
@@ -86,7 +75,6 @@ void MainPass::Blit(const FrameContext& frame) {
     ffglex::ScopedProgram program(blitProgram_.Program());
     ffglex::ScopedTextureUnits units;
     units.Bind(units::kPassInput0, SharedTargetPool::Target(scaledTarget_)->Texture());
-    blitProgram_.SetInt("src", units::kPassInput0);
     quad_->Draw();
 }
 

@@ -5,12 +5,16 @@
 #include "framework/memory_passes.h"
 
 #include "frame/texture_units.h"
+#include "framework/effect_uniforms.h"
 #include "framework_glsl.h"
 
 namespace zelto {
 namespace {
 
 constexpr double kMemoryAreaCap = 2073600.0;  // 1920 x 1080
+
+namespace u = effect_uniforms;
+enum HistoryUniform { kHistoryMaxUV };
 
 int RoundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -48,46 +52,46 @@ void PrePassSize(int internalWidth, int internalHeight, float scale, double pixe
     CapArea(width, height, std::max(4096.0, pixelCap));
 }
 
-bool MemoryPasses::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, EffectPrograms& effect,
-                        const MemorySettings& settings, const std::string& stateSource, const std::string& preSource) {
+bool MemoryPasses::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
+                        const ffglex::ScreenQuad& quad, EffectPrograms& effect) {
     quad_ = &quad;
     effect_ = &effect;
-    settings_ = settings;
-    settings_.historyCount = std::clamp(settings.historyCount, 0, 4);
-    return (!settings_.stateEnabled || effect.BuildEffectProgram(stateProgram_, stateSource)) &&
-           (!settings_.preEnabled || effect.BuildEffectProgram(preProgram_, preSource)) &&
-           (settings_.historyCount <= 0 ||
-            builder.Build(historyProgram_, PassShader::kHistoryCopy, {glsl::kHistoryCopy, glsl::kHistoryCopySize}));
+    settings_ = &config.memory;
+    const ffglex::UniformLayout history{{"maxUV"}, {{"inputTexture", units::kPassInput0}}};
+    return (!settings_->stateEnabled || effect.BuildEffectProgram(stateProgram_, config.stateSource)) &&
+           (!settings_->preEnabled || effect.BuildEffectProgram(preProgram_, config.preSource)) &&
+           (settings_->historyCount <= 0 || builder.Build(historyProgram_, PassShader::kHistoryCopy,
+                                                         {glsl::kHistoryCopy, glsl::kHistoryCopySize}, history));
 }
 
 void MemoryPasses::Resize(const FrameContext& frame) {
-    if (settings_.historyCount > 0) {
+    if (settings_->historyCount > 0) {
         int w = 0, h = 0;
-        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_.historyScale, w, h);
+        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_->historyScale, w, h);
         if (w != history_.width || h != history_.height || !history_.targets[0].Present()) {
             for (auto& target : history_.targets) target.Release();
             bool created = true;
-            for (int i = 0; i < settings_.historyCount && created; ++i)
+            for (int i = 0; i < settings_->historyCount && created; ++i)
                 created = history_.targets[i].Create(w, h, GL_RGBA8);
             history_.width = created ? w : 0;
             history_.height = created ? h : 0;
             history_.refill = true;
         }
     }
-    if (settings_.preEnabled) {
+    if (settings_->preEnabled) {
         int w = 0, h = 0;
-        PrePassSize(frame.internalWidth, frame.internalHeight, settings_.preScale, settings_.prePixelCap,
-                    settings_.preFixedWidth, settings_.preFixedHeight, w, h);
+        PrePassSize(frame.internalWidth, frame.internalHeight, settings_->preScale, settings_->prePixelCap,
+                    settings_->preFixedWidth, settings_->preFixedHeight, w, h);
         if (w != prePass_.width || h != prePass_.height || !prePass_.target.Present()) {
-            const GLenum format = settings_.preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
+            const GLenum format = settings_->preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
             const bool created = prePass_.target.Create(w, h, format);
             prePass_.width = created ? w : 0;
             prePass_.height = created ? h : 0;
         }
     }
-    if (settings_.stateEnabled) {
+    if (settings_->stateEnabled) {
         int w = 0, h = 0;
-        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_.stateScale, w, h);
+        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_->stateScale, w, h);
         if (w != state_.width || h != state_.height || !state_.pair.Member(0).Present()) {
             state_.pair.Release();
             const bool created = state_.pair.Create(w, h, GL_RGBA16F);
@@ -98,15 +102,15 @@ void MemoryPasses::Resize(const FrameContext& frame) {
     }
 }
 
-void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& controls) {
-    const int count = settings_.historyCount;
+void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& controls, GLuint input) {
+    const int count = settings_->historyCount;
     const bool refill = history_.refill;
     history_.refill = false;
     const double now = frame.hostTime;
     const double sinceLast = now - history_.lastCapture;
     const bool fillAll = history_.lastCapture < 0.0 || sinceLast < 0.0 || sinceLast > 1.5 || refill;
     const double elapsed = history_.lastCapture < 0.0 ? 1e9 : sinceLast;
-    double interval = settings_.historyInterval;
+    double interval = settings_->historyInterval;
     if (controls.hasDelay) interval = std::max(0.02, static_cast<double>(controls.delay));
     if (history_.width <= 0 || !(fillAll || elapsed >= interval)) return;
 
@@ -114,9 +118,8 @@ void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& co
         ffglex::ScopedProgram program(historyProgram_.Program());
         ffglex::ScopedTextureUnits units;
         ffglex::ScopedViewport viewport(0, 0, history_.width, history_.height);
-        units.Bind(units::kPassInput0, frame.inputTexture);
-        historyProgram_.SetInt("inputTexture", units::kPassInput0);
-        historyProgram_.SetVec2("maxUV", frame.maxU, frame.maxV);
+        units.Bind(units::kPassInput0, input);
+        historyProgram_.SetVec2(kHistoryMaxUV, frame.maxU, frame.maxV);
         const int first = fillAll ? 0 : history_.writeIndex;
         const int last = fillAll ? count - 1 : history_.writeIndex;
         for (int slot = first; slot <= last; ++slot) {
@@ -131,22 +134,16 @@ void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& co
 
 // The inputs the pre-pass and state programs share with the main program: the standard and
 // parameter uniforms, the input, the mask field, the motion and physics fields.
-void MemoryPasses::BindEffectInputs(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+void MemoryPasses::BindEffectInputs(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
                                     const FrameContext& frame, const FieldTextures& fields) {
     effect_->SendEffectUniforms(program);
-    units.Bind(units::kInput, frame.inputTexture);
-    program.SetInt("inputTexture", units::kInput);
-    program.SetVec2("maxUV", frame.maxU, frame.maxV);
+    units.Bind(units::kInput, fields.input);
+    program.SetVec2(u::kMaxUV, frame.maxU, frame.maxV);
     units.Bind(units::kMaskField, fields.mask);
-    program.SetInt("maskField", units::kMaskField);
-    program.SetVec2("fieldTexel", frame.fieldTexelX, frame.fieldTexelY);
-    program.SetFloat("beatClock", frame.beatClock);
-    if (fields.motion != 0) {
-        units.Bind(units::kMotionField, fields.motion);
-        program.SetInt("motionField", units::kMotionField);
-    }
+    program.SetVec2(u::kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
+    program.SetFloat(u::kBeatClock, frame.beatClock);
+    if (fields.motion != 0) units.Bind(units::kMotionField, fields.motion);
     units.Bind(units::kPhysField, fields.physics);
-    program.SetInt("physField", units::kPhysField);
 }
 
 void MemoryPasses::RunPrePass(const FrameContext& frame, const FieldTextures& fields) {
@@ -156,8 +153,9 @@ void MemoryPasses::RunPrePass(const FrameContext& frame, const FieldTextures& fi
     ffglex::ScopedProgram program(preProgram_.Program());
     ffglex::ScopedTextureUnits units;
     BindEffectInputs(preProgram_, units, frame, fields);
-    preProgram_.SetVec2("resolution", static_cast<float>(frame.internalWidth), static_cast<float>(frame.internalHeight));
-    preProgram_.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
+    preProgram_.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(frame.internalWidth),
+                        static_cast<float>(frame.internalHeight));
+    preProgram_.SetVec2(u::kPreTexel, 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
     quad_->Draw();
 }
 
@@ -178,14 +176,14 @@ void MemoryPasses::RunStatePasses(const FrameContext& frame, const FieldTextures
     if (state_.width <= 0) return;
 
     ffglex::ScopedViewport viewport(0, 0, state_.width, state_.height);
-    for (int iteration = 0; iteration < settings_.stateIterations; ++iteration) {
+    for (int iteration = 0; iteration < settings_->stateIterations; ++iteration) {
         {
             ffglex::ScopedFramebuffer target(state_.pair.Next().Framebuffer());
             ffglex::ScopedProgram program(stateProgram_.Program());
             ffglex::ScopedTextureUnits units;
             BindEffectInputs(stateProgram_, units, frame, fields);
-            stateProgram_.SetInt("stateIter", iteration);
-            stateProgram_.SetVec2("resolution", static_cast<float>(frame.viewportWidth),
+            stateProgram_.SetInt(u::kStateIter, iteration);
+            stateProgram_.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(frame.viewportWidth),
                                   static_cast<float>(frame.viewportHeight));
             BindStateAndPreTextures(stateProgram_, units);
             quad_->Draw();
@@ -194,38 +192,34 @@ void MemoryPasses::RunStatePasses(const FrameContext& frame, const FieldTextures
     }
 }
 
-void MemoryPasses::BindForMainPass(ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+void MemoryPasses::BindForMainPass(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
                                    const FrameContext& frame) const {
-    const int count = settings_.historyCount;
+    const int count = settings_->historyCount;
     if (count > 0 && history_.width > 0) {
-        static const char* const kEchoNames[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
         float ages[4] = {0, 0, 0, 0};
         for (int i = 0; i < 4; ++i) {
             // Newest first; slots beyond the n-th repeat the oldest.
             const int j = std::min(i, count - 1);
             const int slot = ((history_.writeIndex - 1 - j) % count + count) % count;
             units.Bind(units::kEchoFirst + i, history_.targets[slot].Texture());
-            program.SetInt(kEchoNames[i], units::kEchoFirst + i);
             const double age = frame.hostTime - history_.captureTimes[slot];
             ages[i] = age > 0.0 ? static_cast<float>(age) : 0.f;
         }
-        program.SetVec4("echoAge", ages[0], ages[1], ages[2], ages[3]);
-        program.SetInt("echoCount", count);
+        program.SetVec4(u::kEchoAge, ages[0], ages[1], ages[2], ages[3]);
+        program.SetInt(u::kEchoCount, count);
     }
     BindStateAndPreTextures(program, units);
 }
 
-void MemoryPasses::BindStateAndPreTextures(ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const {
-    if (settings_.stateEnabled && state_.width > 0) {
+void MemoryPasses::BindStateAndPreTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const {
+    if (settings_->stateEnabled && state_.width > 0) {
         units.Bind(units::kStateTex, state_.pair.Current().Texture());
-        program.SetInt("stateTex", units::kStateTex);
-        program.SetVec2("stateTexel", 1.f / static_cast<float>(state_.width), 1.f / static_cast<float>(state_.height));
-        program.SetFloat("stateDt", state_.stepSeconds);
+        program.SetVec2(u::kStateTexel, 1.f / static_cast<float>(state_.width), 1.f / static_cast<float>(state_.height));
+        program.SetFloat(u::kStateDt, state_.stepSeconds);
     }
-    if (settings_.preEnabled && prePass_.width > 0) {
+    if (settings_->preEnabled && prePass_.width > 0) {
         units.Bind(units::kPreTex, prePass_.target.Texture());
-        program.SetInt("preTex", units::kPreTex);
-        program.SetVec2("preTexel", 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
+        program.SetVec2(u::kPreTexel, 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
     }
 }
 

@@ -21,8 +21,16 @@ std::string Plugin::BuildFragmentText(const std::string& body) const {
 
 std::string_view Plugin::EffectVertexText() { return {ffglex::glsl::kSdkEffectVertex, ffglex::glsl::kSdkEffectVertexSize}; }
 
+std::string_view Plugin::VertexText() const {
+    return vertexText_.empty() ? EffectVertexText() : std::string_view(vertexText_);
+}
+
 ffgl::Value Plugin::InitGL(const ffgl::Viewport& viewport) {
-    if (!shader_.Compile(EffectVertexText(), BuildFragmentText(fragmentText_)) || !quad_.Create() ||
+    effectLayout_ = ffglex::UniformLayout{"time", "deltaTime", "frame", "resolution", "bpm", "phase"};
+    AddEffectUniforms(effectLayout_);
+    firstParamUniform_ = effectLayout_.Size();
+    for (const auto& param : Params()) effectLayout_.Add(param->GetName());
+    if (!shader_.Compile(VertexText(), BuildFragmentText(fragmentText_), effectLayout_) || !quad_.Create() ||
         InitGLResources() != ffgl::kSuccess) {
         DeInitGL();
         return ffgl::kFailure;
@@ -47,18 +55,19 @@ ffgl::Value Plugin::ProcessOpenGL(const ffgl::ProcessFrame& frame) {
     return RenderFrame(frame);
 }
 
-void Plugin::SendDefaultUniforms(ffglex::Shader& shader) {
-    shader.SetFloat("time", clock_.Time());
-    shader.SetFloat("deltaTime", clock_.DeltaTime());
-    shader.SetInt("frame", static_cast<int>(clock_.Frame()));
-    shader.SetVec2("resolution", static_cast<float>(HostViewport().width),
+void Plugin::SendDefaultUniforms(const ffglex::Shader& shader) const {
+    shader.SetFloat(uniforms::kTime, clock_.Time());
+    shader.SetFloat(uniforms::kDeltaTime, clock_.DeltaTime());
+    shader.SetInt(uniforms::kFrame, static_cast<int>(clock_.Frame()));
+    shader.SetVec2(uniforms::kResolution, static_cast<float>(HostViewport().width),
                    static_cast<float>(HostViewport().height));
-    shader.SetFloat("bpm", HostBpm());
-    shader.SetFloat("phase", HostBarPhase());
+    shader.SetFloat(uniforms::kBpm, HostBpm());
+    shader.SetFloat(uniforms::kPhase, HostBarPhase());
 }
 
-void Plugin::SendParams(ffglex::Shader& shader) {
-    for (const auto& param : Params()) shader.SetFloat(param->GetName().c_str(), param->GetValue());
+void Plugin::SendParams(const ffglex::Shader& shader) const {
+    int index = firstParamUniform_;
+    for (const auto& param : Params()) shader.SetFloat(index++, param->GetValue());
 }
 
 }  // namespace ffglqs

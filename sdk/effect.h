@@ -14,6 +14,11 @@
 
 namespace ffglqs {
 
+// The SDK's standard uniforms: the first entries of every effect program's layout.
+namespace uniforms {
+enum : int { kTime, kDeltaTime, kFrame, kResolution, kBpm, kPhase, kStandardCount };
+}  // namespace uniforms
+
 class Plugin : public CFFGLPlugin {
 public:
     explicit Plugin(bool supportTopLeftTextureOrientation);
@@ -34,20 +39,35 @@ public:
     std::string BuildFragmentText(const std::string& body) const;
     // The SDK's effect vertex shader, which delivers i_uv = uv x maxUV.
     static std::string_view EffectVertexText();
+    // The main program's vertex text: the effect's own when it set one, else the SDK's.
+    std::string_view VertexText() const;
+    // The layout every effect program (the main program and those built like it) shares: the
+    // standard uniforms, those AddEffectUniforms appends, then one uniform per parameter.
+    // Made at GL initialisation, when every parameter exists.
+    const ffglex::UniformLayout& EffectLayout() const { return effectLayout_; }
     const ffglex::FrameClock& Clock() const { return clock_; }
 
 protected:
     void SetFragmentShader(std::string fragmentText) { fragmentText_ = std::move(fragmentText); }
-    // "time", "deltaTime", "frame", "resolution" (the host-declared viewport), "bpm", "phase".
-    void SendDefaultUniforms(ffglex::Shader& shader);
+    // A complete vertex shader for the main program, for effects that bring their own; it must
+    // deliver i_uv as the SDK's does.
+    void SetVertexShader(std::string vertexText) { vertexText_ = std::move(vertexText); }
+    // Appends the subclass's own uniforms and samplers to the effect programs' layout.
+    virtual void AddEffectUniforms(ffglex::UniformLayout& layout) const {}
+    // "time", "deltaTime", "frame", "resolution" (the host-declared viewport), "bpm", "phase",
+    // to a bound program built with EffectLayout().
+    void SendDefaultUniforms(const ffglex::Shader& shader) const;
     // Every parameter's value to the uniform of the same name.
-    void SendParams(ffglex::Shader& shader);
+    void SendParams(const ffglex::Shader& shader) const;
 
     ffglex::Shader shader_;
     ffglex::ScreenQuad quad_;
 
 private:
     std::string fragmentText_;
+    std::string vertexText_;
+    ffglex::UniformLayout effectLayout_;
+    int firstParamUniform_ = 0;
     ffglex::FrameClock clock_;
 };
 

@@ -21,4 +21,13 @@ void Log(std::string_view message) {
 void SetHostLogFunction(ffgl::LogFn function) { gHostLogFunction = function; }
 ffgl::LogFn HostLogFunction() { return gHostLogFunction; }
 
+void LogToHost(std::string_view message) {
+    if (gHostLogFunction == nullptr) {
+        Log(message);
+        return;
+    }
+    const std::string text(message);
+    gHostLogFunction(text.c_str());
+}
+
 }  // namespace ffglex

@@ -28,11 +28,16 @@ std::string Param::DisplayText() const {
     return text;
 }
 
-ParamRange::ParamRange(std::string name, float defaultValue, Range range)
-    : Param(std::move(name), ffgl::kTypeStandard, defaultValue), range_(range) {}
+ParamRange::ParamRange(std::string name, float defaultValue, Range range, ffgl::ParameterType type)
+    : Param(std::move(name), type, defaultValue), range_(range) {}
 
 std::shared_ptr<ParamRange> ParamRange::Create(std::string name, float defaultValue, Range range) {
     return std::shared_ptr<ParamRange>(new ParamRange(std::move(name), defaultValue, range));
+}
+
+std::shared_ptr<ParamRange> ParamRange::Create(std::string name, float defaultValue, Range range,
+                                               ffgl::ParameterType type) {
+    return std::shared_ptr<ParamRange>(new ParamRange(std::move(name), defaultValue, range, type));
 }
 
 ParamOption::ParamOption(std::string name, const std::vector<std::string>& labels,

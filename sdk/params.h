@@ -56,12 +56,17 @@ public:
         float max;
     };
     static std::shared_ptr<ParamRange> Create(std::string name, float defaultValue, Range range);
+    // A ranged parameter the host shows as `type`: boolean, event, red, green, blue, alpha,
+    // x or y position (the value stays a float in the range).
+    static std::shared_ptr<ParamRange> Create(std::string name, float defaultValue, Range range,
+                                              ffgl::ParameterType type);
 
     float Min() const override { return range_.min; }
     float Max() const override { return range_.max; }
 
 protected:
-    ParamRange(std::string name, float defaultValue, Range range);
+    ParamRange(std::string name, float defaultValue, Range range,
+               ffgl::ParameterType type = ffgl::kTypeStandard);
 
 private:
     Range range_;

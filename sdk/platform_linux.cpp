@@ -1,5 +1,7 @@
 #include "sdk/platform.h"
 
+#include <dlfcn.h>
+
 #include <EGL/egl.h>
 #include <GL/glx.h>
 
@@ -13,5 +15,12 @@ void* CurrentGlContext() {
 }
 
 void WriteDebuggerOutput(const char*) {}
+
+std::string OwnModulePath() {
+    Dl_info info{};
+    // Any function of this module names it; this one is as good as any.
+    if (dladdr(reinterpret_cast<void*>(&OwnModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
+    return info.dli_fname;
+}
 
 }  // namespace ffglex::platform

@@ -312,10 +312,7 @@ void LogSwallowedOnce(std::uint32_t functionCode, const char* what) {
     char message[256];
     std::snprintf(message, sizeof message, "request %u failed with an exception: %s",
                   static_cast<unsigned>(functionCode), what);
-    if (ffgl::LogFn host = HostLogFunction())
-        host(message);
-    else
-        Log(message);
+    LogToHost(message);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "sdk/shader.h"
 
-#include <cstring>
-
 #include "sdk/gl_objects.h"
 #include "sdk/log.h"
 #include "sdk/platform.h"
@@ -38,27 +36,41 @@ GLuint CompileStage(GLenum stage, const std::string& text, const char* errorPref
 
 }  // namespace
 
+UniformLayout::UniformLayout(std::initializer_list<const char*> uniforms, std::initializer_list<Sampler> samplers)
+    : uniforms_(uniforms.begin(), uniforms.end()), samplers_(samplers) {}
+
+int UniformLayout::Add(std::string name) {
+    uniforms_.push_back(std::move(name));
+    return Size() - 1;
+}
+
+void UniformLayout::AddSampler(std::string name, int unit) { samplers_.push_back({std::move(name), unit}); }
+
 Shader::Shader(Shader&& other) noexcept
-    : entry_(std::exchange(other.entry_, nullptr)), locations_(std::move(other.locations_)) {}
+    : entry_(std::exchange(other.entry_, nullptr)),
+      layout_(std::move(other.layout_)),
+      locations_(std::move(other.locations_)) {}
 
 Shader& Shader::operator=(Shader&& other) noexcept {
     if (this != &other) {
         Release();  // gives back the program this object held, as Release() would
         entry_ = std::exchange(other.entry_, nullptr);
+        layout_ = std::move(other.layout_);
         locations_ = std::move(other.locations_);
     }
     return *this;
 }
 
-bool Shader::Compile(std::string_view vertex, std::string_view fragment) {
-    return Compile(vertex, {}, fragment);
+bool Shader::Compile(std::string_view vertex, std::string_view fragment, const UniformLayout& layout) {
+    return Compile(vertex, {}, fragment, layout);
 }
 
-bool Shader::Compile(std::string_view vertexView, std::string_view geometryView,
-                     std::string_view fragmentView, const std::vector<std::string>& varyings) {
+bool Shader::Compile(std::string_view vertexView, std::string_view geometryView, std::string_view fragmentView,
+                     const UniformLayout& layout, const std::vector<std::string>& varyings) {
     if (vertexView.empty()) return false;
     if (fragmentView.empty() && varyings.empty()) return false;
     Release();
+    layout_ = layout;
 
     const std::string vertex(vertexView), geometry(geometryView), fragment(fragmentView);
     std::string key =
@@ -66,7 +78,7 @@ bool Shader::Compile(std::string_view vertexView, std::string_view geometryView,
     void* context = platform::CurrentGlContext();
     if (RegistryEntry* shared = ProgramRegistry::Acquire(context, key)) {
         entry_ = shared;
-        locations_.clear();
+        OnProgramObtained();
         return true;
     }
 
@@ -110,7 +122,7 @@ bool Shader::Compile(std::string_view vertexView, std::string_view geometryView,
         return false;
     }
     entry_ = ProgramRegistry::Insert(context, std::move(key), program);
-    locations_.clear();
+    OnProgramObtained();
     return true;
 }
 
@@ -123,27 +135,40 @@ void Shader::Release() {
 
 GLuint Shader::Program() const { return ProgramRegistry::ProgramOf(entry_); }
 
-GLint Shader::Location(const char* name) {
-    if (entry_ == nullptr) return -1;
-    // A linear scan with strcmp: no allocation once a name has been seen.
-    for (const auto& [cached, location] : locations_)
-        if (std::strcmp(cached.c_str(), name) == 0) return location;
-    const GLint location = glGetUniformLocation(Program(), name);
-    locations_.emplace_back(name, location);
-    return location;
+void Shader::OnProgramObtained() {
+    const GLuint program = Program();
+    locations_.clear();
+    for (const std::string& name : layout_.Uniforms())
+        locations_.push_back(glGetUniformLocation(program, name.c_str()));
+    // Sampler units never change for a program, so they are set here and not in a frame.
+    for (const UniformLayout::Sampler& sampler : layout_.Samplers())
+        if (const GLint location = glGetUniformLocation(program, sampler.name.c_str()); location >= 0)
+            glProgramUniform1i(program, location, sampler.unit);
 }
 
-void Shader::SetInt(const char* name, int value) {
-    if (GLint location = Location(name); location >= 0) glUniform1i(location, value);
+GLint Shader::Location(int index) const {
+    return index >= 0 && index < static_cast<int>(locations_.size()) ? locations_[static_cast<std::size_t>(index)]
+                                                                      : -1;
 }
-void Shader::SetFloat(const char* name, float value) {
-    if (GLint location = Location(name); location >= 0) glUniform1f(location, value);
+
+// A uniform the program does not use is skipped, as GL would ignore it.
+void Shader::SetInt(int index, int value) const {
+    if (const GLint location = Location(index); location >= 0) glUniform1i(location, value);
 }
-void Shader::SetVec2(const char* name, float x, float y) {
-    if (GLint location = Location(name); location >= 0) glUniform2f(location, x, y);
+void Shader::SetIVec2(int index, int x, int y) const {
+    if (const GLint location = Location(index); location >= 0) glUniform2i(location, x, y);
 }
-void Shader::SetVec4(const char* name, float x, float y, float z, float w) {
-    if (GLint location = Location(name); location >= 0) glUniform4f(location, x, y, z, w);
+void Shader::SetFloat(int index, float value) const {
+    if (const GLint location = Location(index); location >= 0) glUniform1f(location, value);
+}
+void Shader::SetVec2(int index, float x, float y) const {
+    if (const GLint location = Location(index); location >= 0) glUniform2f(location, x, y);
+}
+void Shader::SetVec3(int index, float x, float y, float z) const {
+    if (const GLint location = Location(index); location >= 0) glUniform3f(location, x, y, z);
+}
+void Shader::SetVec4(int index, float x, float y, float z, float w) const {
+    if (const GLint location = Location(index); location >= 0) glUniform4f(location, x, y, z, w);
 }
 
 }  // namespace ffglex

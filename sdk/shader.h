@@ -1,9 +1,12 @@
 // The SDK layer's shader object: builds a program from vertex, optional geometry and fragment
-// texts through the process-wide program registry, and sets uniforms by name. Move-only;
-// Release() gives the program back (the destructor makes no GL call), and so does a
-// move-assignment onto an object that holds one.
+// texts through the process-wide program registry. The user names the uniforms it will set in
+// a UniformLayout; the object resolves them once, when it obtains its linked program, and sets
+// the layout's sampler units then, so a frame sets uniforms by index and looks up no name.
+// Move-only; Release() gives the program back (the destructor makes no GL call), and so does
+// a move-assignment onto an object that holds one.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +17,31 @@
 namespace ffglex {
 
 struct RegistryEntry;
+
+// The uniforms one user of a program sets, in the order of its own index enum, and the fixed
+// texture unit of each sampler it reads.
+class UniformLayout {
+public:
+    struct Sampler {
+        std::string name;
+        int unit = 0;
+    };
+
+    UniformLayout() = default;
+    UniformLayout(std::initializer_list<const char*> uniforms, std::initializer_list<Sampler> samplers = {});
+
+    // Appends a uniform and answers its index.
+    int Add(std::string name);
+    void AddSampler(std::string name, int unit);
+
+    int Size() const { return static_cast<int>(uniforms_.size()); }
+    const std::vector<std::string>& Uniforms() const { return uniforms_; }
+    const std::vector<Sampler>& Samplers() const { return samplers_; }
+
+private:
+    std::vector<std::string> uniforms_;
+    std::vector<Sampler> samplers_;
+};
 
 class Shader {
 public:
@@ -27,24 +55,34 @@ public:
     // Builds (or shares) the program. Compile and link errors go to the SDK log as
     // "Vertex Shader error: ", "Geometry Shader error: " or "Fragment Shader error: "
     // followed by the info log. On failure the object holds no program.
-    bool Compile(std::string_view vertex, std::string_view fragment);
+    bool Compile(std::string_view vertex, std::string_view fragment, const UniformLayout& layout = {});
     bool Compile(std::string_view vertex, std::string_view geometry, std::string_view fragment,
-                 const std::vector<std::string>& varyings = {});
+                 const UniformLayout& layout, const std::vector<std::string>& varyings = {});
     void Release();
 
     bool IsReady() const { return entry_ != nullptr; }
     GLuint Program() const;
 
-    // Location of a uniform, cached per object; -1 when the program has no such uniform.
-    GLint Location(const char* name);
-    void SetInt(const char* name, int value);
-    void SetFloat(const char* name, float value);
-    void SetVec2(const char* name, float x, float y);
-    void SetVec4(const char* name, float x, float y, float z, float w);
+    // Location of the layout's uniform `index`, resolved when the program was obtained; -1
+    // when the program does not use it (GL then ignores a set) or holds no program yet.
+    GLint Location(int index) const;
+
+    // Setting the layout's uniform `index` of the bound program.
+    void SetInt(int index, int value) const;
+    void SetIVec2(int index, int x, int y) const;
+    void SetFloat(int index, float value) const;
+    void SetVec2(int index, float x, float y) const;
+    void SetVec3(int index, float x, float y, float z) const;
+    void SetVec4(int index, float x, float y, float z, float w) const;
 
 private:
+    // Runs once whenever the object obtains a linked program (shared or freshly linked):
+    // resolves the layout's locations and sets its sampler units.
+    void OnProgramObtained();
+
     RegistryEntry* entry_ = nullptr;
-    std::vector<std::pair<std::string, GLint>> locations_;
+    UniformLayout layout_;
+    std::vector<GLint> locations_;
 };
 
 }  // namespace ffglex

@@ -5,6 +5,7 @@
 //
 //   zelto_render --plugin build/Zelto_Korvo.so --input clip.mov --out out/korvo.mov
 //                --key Copies=0:2,4:7 --bpm 128 --keep-audio
+//   zelto_render --isf shaders/Bright.fs --input clip.mov --sheet bright.png
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "tools/render/frame_schedule.h"
 #include "tools/render/frame_sink.h"
 #include "tools/render/frame_source.h"
+#include "tools/render/isf_plugin.h"
 #include "tools/render/pass_times.h"
 #include "tools/render/plugin_session.h"
 #include "tools/render/progress.h"
@@ -38,6 +40,8 @@ constexpr double kDefaultEndlessFrameRate = 30.0;
 
 struct Options {
     std::string pluginPath;
+    std::string isfPath;
+    std::string isfHostPath;
     std::string input = "demo";
     std::string outPath;
     std::string sheetPath;
@@ -74,7 +78,14 @@ Outputs OpenOutputs(const Options& options, const SinkOptions& sinkOptions) {
     return outputs;
 }
 
-int Render(const Options& options) {
+int Render(Options options) {
+    // An ISF shader runs as the plugin zelto_isf would make of it, from a temporary copy.
+    std::optional<TemporaryIsfPlugin> isfPlugin;
+    if (!options.isfPath.empty()) {
+        isfPlugin.emplace(options.isfPath,
+                          options.isfHostPath.empty() ? DefaultIsfHostModule() : std::filesystem::path(options.isfHostPath));
+        options.pluginPath = isfPlugin->Path();
+    }
     if (options.listParameters) {
         std::unique_ptr<host::PluginLibrary> library = LoadPlugin(options.pluginPath);
         ListParameters(*library);
@@ -183,7 +194,16 @@ int main(int argc, char** argv) {
     zelto::tools::Options options;
     CLI::App app{"Renders a clip, pictures or the built-in demo through an FFGL plugin on a headless OpenGL 4.1 "
                  "context, to a video file, a PNG sequence and/or a contact sheet."};
-    app.add_option("--plugin", options.pluginPath, "FFGL plugin library (.so)")->required()->check(CLI::ExistingFile);
+    auto* plugin =
+        app.add_option("--plugin", options.pluginPath, "FFGL plugin library (.so)")->check(CLI::ExistingFile);
+    auto* isf = app.add_option("--isf", options.isfPath,
+                               "an ISF shader (.fs) to render as the plugin zelto_isf would make of it, instead of "
+                               "--plugin")
+                    ->check(CLI::ExistingFile);
+    plugin->excludes(isf);
+    app.add_option("--isf-host", options.isfHostPath,
+                   "the ISF host plugin for --isf (default: Zelto_ISF_Host.so beside zelto_render)")
+        ->check(CLI::ExistingFile);
     app.add_option("--input", options.input,
                    "a video file, an image sequence ('frames/%04d.png'), an image, or \"demo\" (animated figure on "
                    "transparency) or \"demo-backdrop\"");
@@ -218,6 +238,7 @@ int main(int argc, char** argv) {
     app.add_flag("--list-params", options.listParameters, "print the plugin's parameters and exit");
     try {
         app.parse(argc, argv);
+        if (options.pluginPath.empty() && options.isfPath.empty()) throw CLI::RequiredError("--plugin or --isf");
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
     }

@@ -1,3 +1,4 @@
+#include "tests/support/uniform_by_name.h"
 #include "tests/debris/debris_render_reference.h"
 
 #include <string_view>
@@ -29,24 +30,24 @@ void DebrisReferenceRenderer::Draw(const DebrisPass& pass, int materialOption, f
     units.Bind(0, pass.ColourTarget()->Texture());
     units.Bind(1, pass.AtlasTexture(set));
     for (int stage = 0; stage < DebrisPass::kStageCount; ++stage) units.Bind(2 + stage, pass.StageTexture(set, stage));
-    program_.SetInt("fxTex", 0);
-    program_.SetInt("atlasTex", 1);
-    program_.SetInt("s0Tex", 2);
-    program_.SetInt("s1Tex", 3);
-    program_.SetInt("s2Tex", 4);
-    program_.SetInt("s3Tex", 5);
-    program_.SetFloat("aspect", static_cast<float>(pass.PreparedWidth()) / static_cast<float>(pass.PreparedHeight()));
-    program_.SetFloat("lastDt", frameStepSeconds);
-    program_.SetFloat("ptime", pass.ParticleTime());
-    program_.SetFloat("mLife", m.mLife);
-    program_.SetFloat("mStretch", m.mStretch);
-    program_.SetFloat("mExpand", m.mExpand);
-    program_.SetFloat("mTwinkle", m.mTwinkle);
-    program_.SetFloat("mAdditive", m.mAdditive);
-    program_.SetFloat("mQuant", m.mQuant);
-    program_.SetFloat("mFlutA", m.mFlutA);
-    program_.SetFloat("mFlutW", m.mFlutW);
-    program_.SetInt("mShape", m.mShape);
+    zelto::test::SetInt(program_, "fxTex", 0);
+    zelto::test::SetInt(program_, "atlasTex", 1);
+    zelto::test::SetInt(program_, "s0Tex", 2);
+    zelto::test::SetInt(program_, "s1Tex", 3);
+    zelto::test::SetInt(program_, "s2Tex", 4);
+    zelto::test::SetInt(program_, "s3Tex", 5);
+    zelto::test::SetFloat(program_, "aspect", static_cast<float>(pass.PreparedWidth()) / static_cast<float>(pass.PreparedHeight()));
+    zelto::test::SetFloat(program_, "lastDt", frameStepSeconds);
+    zelto::test::SetFloat(program_, "ptime", pass.ParticleTime());
+    zelto::test::SetFloat(program_, "mLife", m.mLife);
+    zelto::test::SetFloat(program_, "mStretch", m.mStretch);
+    zelto::test::SetFloat(program_, "mExpand", m.mExpand);
+    zelto::test::SetFloat(program_, "mTwinkle", m.mTwinkle);
+    zelto::test::SetFloat(program_, "mAdditive", m.mAdditive);
+    zelto::test::SetFloat(program_, "mQuant", m.mQuant);
+    zelto::test::SetFloat(program_, "mFlutA", m.mFlutA);
+    zelto::test::SetFloat(program_, "mFlutW", m.mFlutW);
+    zelto::test::SetInt(program_, "mShape", m.mShape);
     quad_.Draw();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "tests/support/uniform_by_name.h"
 #include "host/gl_context.h"
 #include "sdk/gl_loader.h"
 #include "sdk/gl_scopes.h"
@@ -69,13 +70,13 @@ public:
         units.Bind(0, mask_.Texture());
         units.Bind(1, physics_[current_].Texture());
         units.Bind(2, spring_[current_].Texture());
-        program_.SetInt("fieldTex", 0);
-        program_.SetInt("physTex", 1);
-        program_.SetInt("physVTex", 2);
-        program_.SetVec2("fieldTexel", static_cast<float>(k.texelU), static_cast<float>(k.texelV));
-        program_.SetFloat("dt", static_cast<float>(k.dt));
-        program_.SetFloat("warm", static_cast<float>(k.warm));
-        program_.SetFloat("inertia", static_cast<float>(k.inertia));
+        zelto::test::SetInt(program_, "fieldTex", 0);
+        zelto::test::SetInt(program_, "physTex", 1);
+        zelto::test::SetInt(program_, "physVTex", 2);
+        zelto::test::SetVec2(program_, "fieldTexel", static_cast<float>(k.texelU), static_cast<float>(k.texelV));
+        zelto::test::SetFloat(program_, "dt", static_cast<float>(k.dt));
+        zelto::test::SetFloat(program_, "warm", static_cast<float>(k.warm));
+        zelto::test::SetFloat(program_, "inertia", static_cast<float>(k.inertia));
         ffglex::ScopedFramebuffer target(both_[next].Framebuffer());
         quad_.Draw();
         current_ = next;

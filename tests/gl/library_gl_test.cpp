@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/uniform_by_name.h"
 #include "framework/composition.h"
 #include "host/gl_context.h"
 #include "host/gl_state_check.h"
@@ -419,16 +420,16 @@ protected:
             {"inputTexture", 0}, {"maskField", 1}, {"brandTex", 2},  {"motionField", 3}, {"preTex", 4},
             {"physField", 5},    {"brandLogo", 7}, {"stateTex", 8},  {"echoTex0", 9},    {"echoTex1", 10},
             {"echoTex2", 11},    {"echoTex3", 12}};
-        for (const auto& [name, unit] : samplers) p.SetInt(name, unit);
+        for (const auto& [name, unit] : samplers) zelto::test::SetInt(p, name, unit);
         SetDefaults(p);
         for (const UniformOverride& u : c.uniforms) {
-            if (u.components == 1) p.SetFloat(u.name, u.value[0]);
-            if (u.components == 2) p.SetVec2(u.name, u.value[0], u.value[1]);
-            if (u.components == 4) p.SetVec4(u.name, u.value[0], u.value[1], u.value[2], u.value[3]);
+            if (u.components == 1) zelto::test::SetFloat(p, u.name, u.value[0]);
+            if (u.components == 2) zelto::test::SetVec2(p, u.name, u.value[0], u.value[1]);
+            if (u.components == 4) zelto::test::SetVec4(p, u.name, u.value[0], u.value[1], u.value[2], u.value[3]);
         }
-        p.SetInt("caseIndex", c.index);
-        p.SetVec4("probeA", c.a[0], c.a[1], c.a[2], c.a[3]);
-        p.SetVec4("probeB", c.b[0], c.b[1], c.b[2], c.b[3]);
+        zelto::test::SetInt(p, "caseIndex", c.index);
+        zelto::test::SetVec4(p, "probeA", c.a[0], c.a[1], c.a[2], c.a[3]);
+        zelto::test::SetVec4(p, "probeB", c.b[0], c.b[1], c.b[2], c.b[3]);
         r.quad.Draw();
         Vec4 texel{};
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, texel.data());
@@ -436,22 +437,22 @@ protected:
     }
 
     static void SetDefaults(ffglex::Shader& p) {
-        p.SetVec2("resolution", 1920, 1080);
-        p.SetVec2("maxUV", 0.5f, 0.5f);
-        p.SetVec2("fieldTexel", 1.0f / 16, 1.0f / 16);
-        p.SetFloat("time", 0.0f);
-        p.SetFloat("Scope", 1);
-        p.SetFloat("Mask_Source", 0);
-        p.SetFloat("Luma_Key", 0.12f);
-        p.SetFloat("Inertia", 1);
-        p.SetInt("brandLines", 2);
+        zelto::test::SetVec2(p, "resolution", 1920, 1080);
+        zelto::test::SetVec2(p, "maxUV", 0.5f, 0.5f);
+        zelto::test::SetVec2(p, "fieldTexel", 1.0f / 16, 1.0f / 16);
+        zelto::test::SetFloat(p, "time", 0.0f);
+        zelto::test::SetFloat(p, "Scope", 1);
+        zelto::test::SetFloat(p, "Mask_Source", 0);
+        zelto::test::SetFloat(p, "Luma_Key", 0.12f);
+        zelto::test::SetFloat(p, "Inertia", 1);
+        zelto::test::SetInt(p, "brandLines", 2);
         for (int k = 0; k < 16; ++k) {
             char name[16];
             std::snprintf(name, sizeof name, "brandRow[%d]", k);
-            p.SetVec4(name, 1, 1, 0, 2);  // the whole texture, width 2 line heights
+            zelto::test::SetVec4(p, name, 1, 1, 0, 2);  // the whole texture, width 2 line heights
         }
-        p.SetVec4("brandLogoInfo", 0, 1, 6, 1);
-        p.SetVec4("brandLogoPos", 0, 0, 1, 1);
+        zelto::test::SetVec4(p, "brandLogoInfo", 0, 1, 6, 1);
+        zelto::test::SetVec4(p, "brandLogoPos", 0, 0, 1, 1);
     }
 
     struct Resources {

@@ -1,5 +1,6 @@
-// A steady frame allocates nothing: operator new is counted in this binary while frames run
-// at a steady size, with every pass of the pipeline switched on that Korvo can use.
+// A steady frame allocates nothing, creates no GL object and looks up no uniform or attribute
+// name: operator new, object creation and the name look-ups are counted in this binary while
+// frames run at a steady size, with every pass of the pipeline switched on that Korvo can use.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,7 +21,43 @@ using zelto::host::DemoBackground;
 using zelto::host::HostFramebuffer;
 using zelto::host::InputTexture;
 
-TEST(SteadyFrameGL, AllocatesNothingAndCreatesNoGlObject) {
+// Counts glGetUniformLocation and glGetAttribLocation calls by wrapping the loaded entry points
+// for as long as it lives.
+class NameLookupCounter {
+public:
+    NameLookupCounter() : uniform_(__glewGetUniformLocation), attribute_(__glewGetAttribLocation) {
+        count_ = 0;
+        realUniform_ = uniform_;
+        realAttribute_ = attribute_;
+        __glewGetUniformLocation = &CountUniform;
+        __glewGetAttribLocation = &CountAttribute;
+    }
+    ~NameLookupCounter() {
+        __glewGetUniformLocation = uniform_;
+        __glewGetAttribLocation = attribute_;
+    }
+    NameLookupCounter(const NameLookupCounter&) = delete;
+    NameLookupCounter& operator=(const NameLookupCounter&) = delete;
+    static long Count() { return count_; }
+
+private:
+    static GLint GLAPIENTRY CountUniform(GLuint program, const GLchar* name) {
+        ++count_;
+        return realUniform_(program, name);
+    }
+    static GLint GLAPIENTRY CountAttribute(GLuint program, const GLchar* name) {
+        ++count_;
+        return realAttribute_(program, name);
+    }
+
+    PFNGLGETUNIFORMLOCATIONPROC uniform_;
+    PFNGLGETATTRIBLOCATIONPROC attribute_;
+    static inline long count_ = 0;
+    static inline PFNGLGETUNIFORMLOCATIONPROC realUniform_ = nullptr;
+    static inline PFNGLGETATTRIBLOCATIONPROC realAttribute_ = nullptr;
+};
+
+TEST(SteadyFrameGL, AllocatesNothingCreatesNoGlObjectAndLooksUpNoName) {
     zelto::host::GlContext::Shared();
     ASSERT_TRUE(ffglex::EnsureGlLoaded());
     constexpr std::uint32_t kWidth = 96, kHeight = 54;
@@ -58,6 +95,7 @@ TEST(SteadyFrameGL, AllocatesNothingAndCreatesNoGlObject) {
 
         const std::uint64_t objects = ffglex::gl::ObjectsCreated();
         long allocations = 0;
+        long nameLookups = 0;
         // Longer than the performance log's 3-second switch check, so one falls inside.
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 6 || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(3200); ++i) {
@@ -65,14 +103,28 @@ TEST(SteadyFrameGL, AllocatesNothingAndCreatesNoGlObject) {
             input.Update(picture);
             korvo.SetTime(time += 1.0 / 60);
             target.Bind();
-            zelto::test::StartCountingAllocations();
-            const ffgl::Value answer = korvo.ProcessOpenGL(frame);
-            allocations += zelto::test::StopCountingAllocations();
+            ffgl::Value answer = ffgl::kFailure;
+            {
+                NameLookupCounter lookups;
+                zelto::test::StartCountingAllocations();
+                answer = korvo.ProcessOpenGL(frame);
+                allocations += zelto::test::StopCountingAllocations();
+                nameLookups += NameLookupCounter::Count();
+            }
             ASSERT_EQ(answer, ffgl::kSuccess);
         }
         EXPECT_EQ(allocations, 0) << "Render_Scale " << setting[0].value << ", Material " << setting[4].value;
         EXPECT_EQ(ffglex::gl::ObjectsCreated(), objects)
             << "Render_Scale " << setting[0].value << ", Material " << setting[4].value;
+        EXPECT_EQ(nameLookups, 0) << "Render_Scale " << setting[0].value << ", Material " << setting[4].value;
+    }
+    {
+        // The counter sees a look-up when one is made (program 0 is invalid; the error is cleared).
+        NameLookupCounter lookups;
+        glGetUniformLocation(0, "time");
+        EXPECT_EQ(NameLookupCounter::Count(), 1);
+        while (glGetError() != GL_NO_ERROR) {
+        }
     }
     korvo.DeInitGL();
     input.Release();

@@ -1,0 +1,298 @@
+#include "effects/isf/isf_effect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame/texture_units.h"
+#include "framework/effect_uniforms.h"
+#include "sdk/gl_objects.h"
+#include "sdk/params.h"
+
+namespace zelto {
+namespace {
+
+using isf::HostParameterKind;
+using isf::ImageSource;
+
+ffgl::ParameterType ComponentType(const isf::Input& input, const isf::HostParameter& parameter) {
+    // Colours are shown as colour channels when they keep the usual 0..1 range.
+    if (input.type != isf::InputType::Color || parameter.minimum != 0.f || parameter.maximum != 1.f)
+        return ffgl::kTypeStandard;
+    constexpr ffgl::ParameterType kChannels[4] = {ffgl::kTypeRed, ffgl::kTypeGreen, ffgl::kTypeBlue,
+                                                  ffgl::kTypeAlpha};
+    return kChannels[std::clamp(parameter.component, 0, 3)];
+}
+
+std::shared_ptr<ffglqs::Param> MakeParam(const isf::Document& document, const isf::HostParameter& parameter) {
+    using ffglqs::ParamOption;
+    using ffglqs::ParamRange;
+    switch (parameter.kind) {
+        case HostParameterKind::Boolean:
+            return ParamRange::Create(parameter.name, parameter.defaultValue, {0.f, 1.f}, ffgl::kTypeBoolean);
+        case HostParameterKind::Event:
+            return ParamRange::Create(parameter.name, 0.f, {0.f, 1.f}, ffgl::kTypeEvent);
+        case HostParameterKind::Option:
+            return ParamOption::Create(parameter.name, parameter.optionLabels,
+                                       static_cast<int>(std::lround(parameter.defaultValue)));
+        case HostParameterKind::Ranged:
+        default: {
+            const isf::Input& input = document.inputs[static_cast<std::size_t>(parameter.inputIndex)];
+            return ParamRange::Create(parameter.name, parameter.defaultValue, {parameter.minimum, parameter.maximum},
+                                      ComponentType(input, parameter));
+        }
+    }
+}
+
+}  // namespace
+
+IsfProgramTexts IsfComposedTexts(std::shared_ptr<const IsfShader> shader) {
+    const IsfEffect effect(std::move(shader));
+    IsfProgramTexts texts;
+    texts.vertex = std::string(effect.VertexText());
+    texts.passFragment = effect.IsfPassText();
+    texts.mainFragment = effect.BuildFragmentText(effect.FragmentText());
+    return texts;
+}
+
+IsfEffect::IsfEffect(std::shared_ptr<const IsfShader> shader) : isf_(std::move(shader)) {
+    const isf::Document& document = isf_->document;
+    switch (document.kind) {
+        case isf::ShaderKind::Transition:
+            SetMinInputs(2);
+            SetMaxInputs(2);
+            break;
+        case isf::ShaderKind::Generator:
+            SetMinInputs(0);
+            SetMaxInputs(0);
+            break;
+        case isf::ShaderKind::Filter: break;  // one input, as FXBase sets
+    }
+    for (const isf::HostParameter& parameter : isf_->parameters) {
+        if (parameter.kind == HostParameterKind::Event) eventParams_.push_back(static_cast<int>(GetNumParams()));
+        AddParam(MakeParam(document, parameter));
+    }
+    eventPending_.assign(eventParams_.size(), 0);
+    eventNow_.assign(eventParams_.size(), 0);
+    inputValues_.assign(document.inputs.size(), 0.0);
+
+    if (!isf_->translation.vertexSource.empty()) SetVertexShader(isf_->translation.vertexSource);
+    SetupFramework(isf_->effectSource, /*make3D=*/true, /*autoMaterialIndex=*/0, /*scopeKind=*/2);
+    // The framework named every parameter after its host name; the shader's own show their labels.
+    for (std::size_t i = 0; i < isf_->parameters.size(); ++i)
+        SetParamDisplayName(static_cast<unsigned>(i), isf_->parameters[i].label);
+    targets_.Configure(document.passes);
+}
+
+std::string IsfEffect::IsfPassText() const { return BuildFragmentText(isf_->translation.fragmentSource); }
+
+void IsfEffect::AddEffectUniforms(ffglex::UniformLayout& layout) const {
+    FXBase::AddEffectUniforms(layout);
+    IsfUniforms::AddTo(layout, isf_->translation);
+}
+
+bool IsfEffect::NeedsPassProgram() const {
+    const auto& passes = isf_->document.passes;
+    return passes.size() > 1 || !passes.back().target.empty();
+}
+
+ffgl::Value IsfEffect::InitGLResources() {
+    if (FXBase::InitGLResources() != ffgl::kSuccess || !uniforms_.Resolve(EffectLayout(), isf_->translation))
+        return ffgl::kFailure;
+    standInTexture_ = ffglex::gl::CreateTexture();
+    {
+        ffglex::ScopedTexture2D bound(standInTexture_);
+        const unsigned char transparent[4] = {0, 0, 0, 0};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, transparent);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    standIn_.handle = standInTexture_;
+    if (!CreateImportedTextures()) return ffgl::kFailure;
+    if (NeedsPassProgram()) {
+        const std::string_view vertex = VertexText();
+        // The effect layout serves the passes too: what a pass does not use resolves to nothing.
+        if (!passProgram_.Compile(vertex, IsfPassText(), EffectLayout())) return ffgl::kFailure;
+    }
+    return ffgl::kSuccess;
+}
+
+bool IsfEffect::CreateImportedTextures() {
+    for (const isf::ImportedImage& image : isf_->document.imported) {
+        const GLuint texture = ffglex::gl::CreateTexture();
+        importedTextures_.push_back(texture);
+        ffglex::ScopedTexture2D bound(texture);
+        // Rows arrive top first; GL's first row is the bottom one.
+        const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        for (int row = 0; row < image.height; ++row) {
+            const std::size_t offset = static_cast<std::size_t>(image.height - 1 - row) * rowBytes;
+            if (offset + rowBytes > image.rgba.size()) return false;
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, image.width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                            image.rgba.data() + offset);
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    return true;
+}
+
+void IsfEffect::ReleaseGLResources() {
+    mainUnits_.reset();
+    passProgram_.Release();
+    targets_.Release();
+    targetsReady_ = false;
+    if (!importedTextures_.empty())
+        glDeleteTextures(static_cast<GLsizei>(importedTextures_.size()), importedTextures_.data());
+    importedTextures_.clear();
+    if (standInTexture_ != 0) glDeleteTextures(1, &standInTexture_);
+    standInTexture_ = 0;
+    standIn_.handle = 0;
+    FXBase::ReleaseGLResources();
+}
+
+ffgl::Value IsfEffect::SetFloatParameter(unsigned index, float value) {
+    const ffgl::Value result = FXBase::SetFloatParameter(index, value);
+    // A press shows for exactly one frame, however briefly the host held it.
+    for (std::size_t i = 0; i < eventParams_.size(); ++i)
+        if (eventParams_[i] == static_cast<int>(index) && result == ffgl::kSuccess && value > 0.5f)
+            eventPending_[i] = 1;
+    return result;
+}
+
+ffgl::Value IsfEffect::RenderFrame(const ffgl::ProcessFrame& frame) {
+    secondInput_ = frame.inputCount > 1 && frame.inputs != nullptr ? frame.inputs[1] : nullptr;
+    isfClock_.Advance(HostTime());
+    for (std::size_t i = 0; i < eventParams_.size(); ++i) {
+        eventNow_[i] = eventPending_[i];
+        eventPending_[i] = 0;
+    }
+    ReadInputValues();
+    const ffgl::Value result = FXBase::RenderFrame(frame);
+    secondInput_ = nullptr;
+    return result;
+}
+
+void IsfEffect::ReadInputValues() {
+    const isf::Document& document = isf_->document;
+    for (std::size_t i = 0; i < isf_->parameters.size(); ++i) {
+        const isf::HostParameter& parameter = isf_->parameters[i];
+        if (parameter.component != 0) continue;
+        const isf::Input& input = document.inputs[static_cast<std::size_t>(parameter.inputIndex)];
+        double value = ParamAt(static_cast<unsigned>(i))->GetValue();
+        if (parameter.kind == HostParameterKind::Option) {
+            const auto index = static_cast<std::size_t>(std::max(0.0, std::trunc(value)));
+            if (index < input.values.size()) value = input.values[index];
+        }
+        inputValues_[static_cast<std::size_t>(parameter.inputIndex)] = value;
+    }
+}
+
+bool IsfEffect::SizeTargets(const FrameContext& frame) {
+    const int passCount = static_cast<int>(isf_->document.passes.size());
+    for (int pass = 0; pass < passCount; ++pass) {
+        const isf::PassSize size = isf_->sizer.Evaluate(pass, frame.internalWidth, frame.internalHeight, inputValues_);
+        if (!targets_.Ensure(pass, size.width, size.height)) return false;
+    }
+    return true;
+}
+
+void IsfEffect::AfterFields() {
+    const FrameContext& frame = LastFrame();
+    targetsReady_ = SizeTargets(frame);
+    if (!targetsReady_ || !passProgram_.IsReady()) return;
+    // A last pass with a TARGET renders there too; the main program then draws the same pass
+    // from the same inputs for the screen.
+    for (int pass = 0; pass <= isf_->LastPass(); ++pass)
+        if (targets_.WriteTarget(pass) != nullptr) RunPass(pass, frame);
+}
+
+void IsfEffect::RunPass(int pass, const FrameContext& frame) {
+    const ffglex::RenderTarget* target = targets_.WriteTarget(pass);
+    ffglex::ScopedFramebuffer framebuffer(target->Framebuffer());
+    ffglex::ScopedViewport viewport(0, 0, target->Width(), target->Height());
+    ffglex::ScopedProgram use(passProgram_.Program());
+    ffglex::ScopedTextureUnits units;
+    SendDefaultUniforms(passProgram_);
+    SendParams(passProgram_);
+    units.Bind(units::kInput, frame.inputTexture);
+    passProgram_.SetVec2(effect_uniforms::kMaxUV, 1.f, 1.f);
+    SendShaderUniforms(passProgram_, pass, static_cast<float>(target->Width()), static_cast<float>(target->Height()),
+                       1.f, 1.f);
+    BindImages(passProgram_, units);
+    quad_.Draw();
+    // The last pass's target becomes the one read only after the main program drew.
+    if (pass != isf_->LastPass()) targets_.Written(pass);
+}
+
+void IsfEffect::SendShaderUniforms(const ffglex::Shader& program, int pass, float renderWidth, float renderHeight,
+                                   float coordScaleX, float coordScaleY) const {
+    const IsfTimes& times = isfClock_.Now();
+    program.SetVec2(uniforms_.renderSize, renderWidth, renderHeight);
+    program.SetVec2(uniforms_.coordScale, coordScaleX, coordScaleY);
+    program.SetFloat(uniforms_.time, times.time);
+    program.SetFloat(uniforms_.timeDelta, times.timeDelta);
+    program.SetInt(uniforms_.frameIndex, times.frameIndex);
+    program.SetVec4(uniforms_.date, times.date[0], times.date[1], times.date[2], times.date[3]);
+    program.SetInt(uniforms_.passIndex, pass);
+    // Parameters are the layout's last uniforms; an event shows only on the frame after a press.
+    const int firstParameter = EffectLayout().Size() - static_cast<int>(GetNumParams());
+    for (std::size_t i = 0; i < eventParams_.size(); ++i)
+        program.SetFloat(firstParameter + eventParams_[i], eventNow_[i] ? 1.f : 0.f);
+}
+
+void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const {
+    const FrameContext& frame = LastFrame();
+    const auto& images = isf_->translation.images;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const isf::ImageBinding& image = images[i];
+        GLuint texture = 0;
+        float width = 0.f, height = 0.f, maxU = 1.f, maxV = 1.f;
+        switch (image.source) {
+            case ImageSource::HostInput: {
+                const ffgl::TextureInfo* input = image.index == 0 ? frame.hostInput : secondInput_;
+                if (input == nullptr) input = &standIn_;
+                texture = input->handle;
+                width = static_cast<float>(input->width);
+                height = static_cast<float>(input->height);
+                maxU = input->hardwareWidth > 0 ? width / static_cast<float>(input->hardwareWidth) : 1.f;
+                maxV = input->hardwareHeight > 0 ? height / static_cast<float>(input->hardwareHeight) : 1.f;
+                break;
+            }
+            case ImageSource::PassTarget:
+                texture = targets_.ReadTexture(image.index);
+                width = static_cast<float>(targets_.Width(image.index));
+                height = static_cast<float>(targets_.Height(image.index));
+                break;
+            case ImageSource::Imported: {
+                const auto index = static_cast<std::size_t>(image.index);
+                texture = importedTextures_[index];
+                width = static_cast<float>(isf_->document.imported[index].width);
+                height = static_cast<float>(isf_->document.imported[index].height);
+                break;
+            }
+        }
+        const IsfUniforms::Image& indices = uniforms_.images[i];
+        program.SetVec2(indices.size, width, height);
+        program.SetVec2(indices.maxUV, maxU, maxV);
+        // Input 0 is inputTexture, bound already.
+        if (indices.unit >= 0) units.Bind(indices.unit, texture);
+    }
+}
+
+void IsfEffect::BeforeMainDraw() {
+    const FrameContext& frame = LastFrame();
+    mainUnits_.emplace();
+    SendShaderUniforms(shader_, isf_->LastPass(), static_cast<float>(frame.internalWidth),
+                       static_cast<float>(frame.internalHeight), frame.maxU, frame.maxV);
+    BindImages(shader_, *mainUnits_);
+}
+
+void IsfEffect::AfterMainDraw() {
+    mainUnits_.reset();
+    const int last = isf_->LastPass();
+    if (targetsReady_ && targets_.WriteTarget(last) != nullptr) targets_.Written(last);
+}
+
+}  // namespace zelto

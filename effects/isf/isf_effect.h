@@ -1,0 +1,85 @@
+// An ISF shader as a ZeltoFX effect. Its parameters are the shader's inputs (in its order)
+// followed by the framework's. Every pass but the last renders into its target after the
+// analysis fields; the last pass is the framework's main program, so inertia, 3D relief,
+// motion reveal, debris and render scale apply to it. A filter has one video input, a
+// transition two (startImage, endImage), a generator none.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "effects/isf/isf_clock.h"
+#include "effects/isf/isf_pass_targets.h"
+#include "effects/isf/isf_shader.h"
+#include "effects/isf/isf_uniforms.h"
+#include "framework/fx_base.h"
+#include "sdk/gl_scopes.h"
+
+namespace zelto {
+
+// The program texts the effect compiles for a shader, made without a GL context (tools check
+// them with a GLSL validator before they write a plugin).
+struct IsfProgramTexts {
+    std::string vertex;        // of every pass
+    std::string passFragment;  // the passes before the last
+    std::string mainFragment;  // the last pass: the framework's main program
+};
+IsfProgramTexts IsfComposedTexts(std::shared_ptr<const IsfShader> shader);
+
+class IsfEffect : public FXBase {
+public:
+    explicit IsfEffect(std::shared_ptr<const IsfShader> shader);
+
+    ffgl::Value InitGLResources() override;
+    ffgl::Value RenderFrame(const ffgl::ProcessFrame& frame) override;
+    void ReleaseGLResources() override;
+    ffgl::Value SetFloatParameter(unsigned index, float value) override;
+
+    const IsfShader& Shader() const { return *isf_; }
+    // The fragment text the earlier passes compile (the SDK header, the parameter uniforms and
+    // the translated shader), for tools that check it.
+    std::string IsfPassText() const;
+    // The translation's uniforms in the effect layout, once GL is initialised.
+    const IsfUniforms& ShaderUniforms() const { return uniforms_; }
+    // The translation's uniforms for `pass` on `program` (built with EffectLayout(), in use):
+    // RENDERSIZE, the coordinate scale, the clock, PASSINDEX and the events of this frame.
+    void SendShaderUniforms(const ffglex::Shader& program, int pass, float renderWidth, float renderHeight,
+                            float coordScaleX, float coordScaleY) const;
+    const IsfPassTargets& Targets() const { return targets_; }
+
+protected:
+    void AddEffectUniforms(ffglex::UniformLayout& layout) const override;
+    void AfterFields() override;
+    void BeforeMainDraw() override;
+    void AfterMainDraw() override;
+    const ffgl::TextureInfo* StandInInput() const override { return &standIn_; }
+
+private:
+    bool NeedsPassProgram() const;
+    bool CreateImportedTextures();
+    void ReadInputValues();
+    bool SizeTargets(const FrameContext& frame);
+    void RunPass(int pass, const FrameContext& frame);
+    // The shader's images on their units, their sizes and picture parts on `program` (in use).
+    void BindImages(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const;
+
+    std::shared_ptr<const IsfShader> isf_;
+    IsfUniforms uniforms_;
+    ffglex::Shader passProgram_;
+    IsfPassTargets targets_;
+    std::vector<GLuint> importedTextures_;
+    GLuint standInTexture_ = 0;  // 1x1 transparent black: a missing input
+    ffgl::TextureInfo standIn_{1, 1, 1, 1, 0};
+    const ffgl::TextureInfo* secondInput_ = nullptr;  // a transition's endImage, this frame
+    IsfClock isfClock_;
+    std::vector<double> inputValues_;   // one per document input, for the pass sizes
+    std::vector<int> eventParams_;      // parameter indices of event inputs
+    std::vector<char> eventPending_;    // pressed since the last frame, per event parameter
+    std::vector<char> eventNow_;        // true for this frame only
+    bool targetsReady_ = false;
+    std::optional<ffglex::ScopedTextureUnits> mainUnits_;  // the main pass's images
+};
+
+}  // namespace zelto

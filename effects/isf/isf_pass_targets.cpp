@@ -1,0 +1,84 @@
+#include "effects/isf/isf_pass_targets.h"
+
+namespace zelto {
+
+void IsfPassTargets::Configure(const std::vector<isf::Pass>& passes) {
+    targets_.clear();
+    targets_.resize(passes.size());
+    int nextSlot = 0;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        Target& target = targets_[i];
+        target.used = !passes[i].target.empty();
+        target.persistent = passes[i].persistent;
+        target.format = passes[i].floatTarget ? GL_RGBA32F : GL_RGBA16F;
+        if (target.used && !target.persistent) target.slot = nextSlot++;
+    }
+}
+
+bool IsfPassTargets::Ensure(int pass, int width, int height) {
+    Target& target = targets_[static_cast<std::size_t>(pass)];
+    if (!target.used) return true;
+    if (!target.persistent) return SharedTargetPool::Acquire(target.pooled, width, height, target.format, target.slot);
+    if (target.pair[0].Present() && target.pair[0].Width() == width && target.pair[0].Height() == height) return true;
+    // A new size starts from transparent black, as a persistent buffer does.
+    for (ffglex::RenderTarget& member : target.pair) {
+        if (!member.Create(width, height, target.format)) {
+            target.pair[0].Release();
+            target.pair[1].Release();
+            return false;
+        }
+        member.Clear();
+    }
+    target.front = 0;
+    return true;
+}
+
+const ffglex::RenderTarget* IsfPassTargets::WriteTarget(int pass) const {
+    const Target& target = targets_[static_cast<std::size_t>(pass)];
+    if (!target.used) return nullptr;
+    if (!target.persistent) return SharedTargetPool::Target(target.pooled);
+    return target.pair[1 - target.front].Present() ? &target.pair[1 - target.front] : nullptr;
+}
+
+GLuint IsfPassTargets::ReadTexture(int pass) const {
+    const Target& target = targets_[static_cast<std::size_t>(pass)];
+    if (!target.used) return 0;
+    if (!target.persistent) {
+        const ffglex::RenderTarget* pooled = SharedTargetPool::Target(target.pooled);
+        return pooled != nullptr ? pooled->Texture() : 0;
+    }
+    return target.pair[target.front].Texture();
+}
+
+int IsfPassTargets::Width(int pass) const {
+    const ffglex::RenderTarget* target = WriteTarget(pass);
+    return target != nullptr ? target->Width() : 0;
+}
+
+int IsfPassTargets::Height(int pass) const {
+    const ffglex::RenderTarget* target = WriteTarget(pass);
+    return target != nullptr ? target->Height() : 0;
+}
+
+void IsfPassTargets::Written(int pass) {
+    Target& target = targets_[static_cast<std::size_t>(pass)];
+    if (target.persistent) target.front = 1 - target.front;
+}
+
+void IsfPassTargets::Release() {
+    for (Target& target : targets_) {
+        SharedTargetPool::Release(target.pooled);
+        target.pair[0].Release();
+        target.pair[1].Release();
+        target.front = 0;
+    }
+}
+
+int IsfPassTargets::TargetsHeld() const {
+    int held = 0;
+    for (const Target& target : targets_)
+        held += (target.pooled != nullptr ? 1 : 0) + (target.pair[0].Present() ? 1 : 0) + (target.pair[1].Present() ? 1 : 0);
+    return held;
+}
+
+}  // namespace zelto

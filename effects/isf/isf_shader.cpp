@@ -1,0 +1,54 @@
+#include "effects/isf/isf_shader.h"
+
+#include "isf_glsl.h"
+
+namespace zelto {
+namespace {
+
+constexpr std::string_view kShaderMain = "void main()";
+
+// The translated text with its entry point renamed, then the ISF entry; empty without an entry.
+std::string EffectSourceOf(const isf::Document& document, const isf::Translation& translation) {
+    std::string source = translation.fragmentSource;
+    const std::size_t position = source.find(kShaderMain);
+    if (position == std::string::npos) return {};
+    source.replace(position, kShaderMain.size(), "void isfShaderMain()");
+    const bool filter = document.kind == isf::ShaderKind::Filter;
+    return std::string("#define ISF_FILTER ") + (filter ? "1" : "0") + "\n" + source +
+           std::string(glsl::kIsfEntry, glsl::kIsfEntrySize);
+}
+
+int ImagesBesidesInput(const isf::Translation& translation) {
+    int count = 0;
+    for (const isf::ImageBinding& image : translation.images)
+        if (!(image.source == isf::ImageSource::HostInput && image.index == 0)) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::shared_ptr<const IsfShader> IsfShader::FromBundle(const isf::ShaderBundle& bundle, isf::Error& error) {
+    auto shader = std::make_shared<IsfShader>();
+    std::optional<isf::Document> document = isf::ParseDocument(bundle, error);
+    if (!document) return nullptr;
+    shader->document = std::move(*document);
+    std::optional<isf::Translation> translation = isf::Translate(shader->document, error);
+    if (!translation) return nullptr;
+    shader->translation = std::move(*translation);
+    error.file = bundle.fragmentFileName;
+    error.line = 0;
+    if (ImagesBesidesInput(shader->translation) > kIsfMaxImages) {
+        error.message = "samples more than " + std::to_string(kIsfMaxImages) + " images besides its input";
+        return nullptr;
+    }
+    shader->effectSource = EffectSourceOf(shader->document, shader->translation);
+    if (shader->effectSource.empty()) {
+        error.message = "the translated shader has no \"void main()\"";
+        return nullptr;
+    }
+    if (!shader->sizer.Compile(shader->document, error)) return nullptr;
+    shader->parameters = isf::HostParameters(shader->document);
+    return shader;
+}
+
+}  // namespace zelto

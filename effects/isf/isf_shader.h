@@ -1,0 +1,39 @@
+// One ISF shader made ready for the effect: its document, its translated GLSL, its host
+// parameters and its compiled pass sizes. Read-only once made, so the parameter prototype and
+// every instance share one.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "isf/document.h"
+#include "isf/error.h"
+#include "isf/host_parameters.h"
+#include "isf/pass_size.h"
+#include "isf/reader.h"
+#include "isf/translate.h"
+
+namespace zelto {
+
+// Images the main program can bind besides its input (the free units of its unit table).
+constexpr int kIsfMaxImages = 10;
+
+struct IsfShader {
+    isf::Document document;
+    isf::Translation translation;
+    std::vector<isf::HostParameter> parameters;
+    isf::PassSizer sizer;
+    // What the framework composes for the last pass: the translated text with its entry point
+    // renamed, then the ISF entry (isf_entry.glsl).
+    std::string effectSource;
+
+    // Parses, translates and compiles the pass sizes; null and the reason when the shader
+    // cannot work.
+    static std::shared_ptr<const IsfShader> FromBundle(const isf::ShaderBundle& bundle, isf::Error& error);
+
+    int LastPass() const { return static_cast<int>(document.passes.size()) - 1; }
+};
+
+}  // namespace zelto

@@ -1,0 +1,32 @@
+// The uniforms an ISF shader's translation adds, in the effect programs' layout: appended after
+// the framework's (AddTo), found again by index once the layout exists (Resolve). Each image but
+// the effect's input 0 (the framework's inputTexture) reads a fixed texture unit of
+// units::kEffectImages, in the translation's image order.
+#pragma once
+
+#include <vector>
+
+#include "isf/translate.h"
+#include "sdk/shader.h"
+
+namespace zelto {
+
+struct IsfUniforms {
+    struct Image {
+        int size = -1;
+        int maxUV = -1;
+        int unit = -1;  // -1 for input 0, bound as inputTexture
+    };
+
+    static void AddTo(ffglex::UniformLayout& layout, const isf::Translation& translation);
+    // False when the layout holds no ISF uniforms.
+    bool Resolve(const ffglex::UniformLayout& layout, const isf::Translation& translation);
+
+    int renderSize = -1, coordScale = -1, time = -1, timeDelta = -1, frameIndex = -1, date = -1, passIndex = -1;
+    std::vector<Image> images;  // the translation's images, in order
+};
+
+// Whether the image is the effect's input 0, which every effect program reads as inputTexture.
+bool IsInputZero(const isf::ImageBinding& image);
+
+}  // namespace zelto

@@ -1,0 +1,39 @@
+#include "tests/isf/isf_bare_draw.h"
+
+#include "framework/effect_uniforms.h"
+#include "sdk/gl_scopes.h"
+
+namespace zelto::test {
+
+bool IsfBareDraw::Build(const IsfEffect& effect) {
+    return program_.Compile(ffglqs::Plugin::EffectVertexText(), effect.IsfPassText(), effect.EffectLayout()) &&
+           quad_.Create();
+}
+
+void IsfBareDraw::Draw(const IsfEffect& effect, const ffgl::TextureInfo& input, int width, int height) {
+    const float maxU = static_cast<float>(input.width) / static_cast<float>(input.hardwareWidth);
+    const float maxV = static_cast<float>(input.height) / static_cast<float>(input.hardwareHeight);
+    ffglex::ScopedProgram use(program_.Program());
+    ffglex::ScopedUnitTexture bound(0, input.handle);
+    program_.SetVec2(effect_uniforms::kMaxUV, maxU, maxV);
+    // Parameters are the layout's last uniforms.
+    const int firstParameter = effect.EffectLayout().Size() - static_cast<int>(effect.GetNumParams());
+    for (unsigned i = 0; i < effect.GetNumParams(); ++i)
+        program_.SetFloat(firstParameter + static_cast<int>(i), effect.ParamAt(i)->GetValue());
+    const IsfUniforms& uniforms = effect.ShaderUniforms();
+    program_.SetVec2(uniforms.renderSize, static_cast<float>(width), static_cast<float>(height));
+    program_.SetVec2(uniforms.coordScale, maxU, maxV);
+    program_.SetInt(uniforms.passIndex, effect.Shader().LastPass());
+    for (const IsfUniforms::Image& image : uniforms.images) {
+        program_.SetVec2(image.size, static_cast<float>(input.width), static_cast<float>(input.height));
+        program_.SetVec2(image.maxUV, maxU, maxV);
+    }
+    quad_.Draw();
+}
+
+void IsfBareDraw::Release() {
+    program_.Release();
+    quad_.Release();
+}
+
+}  // namespace zelto::test

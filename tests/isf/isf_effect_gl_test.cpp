@@ -1,0 +1,119 @@
+// The ISF effect in this process: with the framework's controls neutral it changes no pixel of
+// what the shader draws bare, and a steady frame (passes, persistent and pooled targets
+// included) allocates nothing and creates no GL object.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "effects/isf/isf_effect.h"
+#include "host/gl_context.h"
+#include "host/host_framebuffer.h"
+#include "host/input_texture.h"
+#include "isf/reader.h"
+#include "sdk/gl_loader.h"
+#include "sdk/gl_objects.h"
+#include "tests/isf/isf_bare_draw.h"
+#include "tests/isf/isf_test_support.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/image_compare.h"
+
+namespace {
+
+using zelto::host::HostFramebuffer;
+using zelto::host::InputTexture;
+
+std::shared_ptr<const zelto::IsfShader> LoadTestShader(const std::string& fileName) {
+    zelto::isf::Error error;
+    const auto bundle = zelto::isf::ReadShaderFiles(zelto::test::IsfTestShader(fileName), error);
+    EXPECT_TRUE(bundle.has_value()) << error.OneLine();
+    if (!bundle) return nullptr;
+    auto shader = zelto::IsfShader::FromBundle(*bundle, error);
+    EXPECT_NE(shader, nullptr) << error.OneLine();
+    return shader;
+}
+
+// The framework's controls at their neutral values.
+void SetNeutral(zelto::IsfEffect& effect) {
+    const struct {
+        const char* name;
+        float value;
+    } neutral[] = {{"Scope", 0.f},    {"Inertia", 0.f},  {"Motion_Mode", 0.f},
+                   {"Studio_3D", 0.f}, {"Material", 0.f}, {"Render_Scale", 1.f}};
+    for (const auto& n : neutral) ASSERT_TRUE(effect.FindParam(n.name)->SetValue(n.value)) << n.name;
+}
+
+class IsfEffectGL : public testing::Test {
+protected:
+    void SetUp() override {
+        zelto::host::GlContext::Shared();
+        ASSERT_TRUE(ffglex::EnsureGlLoaded());
+    }
+};
+
+TEST_F(IsfEffectGL, NeutralControlsChangeNoPixelOfTheBareShader) {
+    constexpr std::uint32_t kWidth = 72, kHeight = 40;
+    const auto shader = LoadTestShader("Tint Probe.fs");
+    ASSERT_NE(shader, nullptr);
+    zelto::IsfEffect effect(shader);
+    SetNeutral(effect);
+    ASSERT_EQ(effect.InitGL({0, 0, kWidth, kHeight}), ffgl::kSuccess);
+    zelto::test::IsfBareDraw bare;
+    ASSERT_TRUE(bare.Build(effect));
+    InputTexture::Layout layout;
+    layout.hardwareWidth = 96;
+    layout.hardwareHeight = 64;
+    InputTexture input = InputTexture::Create(zelto::test::MakeIsfPicture(kWidth, kHeight, 1), layout);
+    HostFramebuffer viaEffect = HostFramebuffer::Create(kWidth, kHeight);
+    HostFramebuffer viaBare = HostFramebuffer::Create(kWidth, kHeight);
+    ffgl::TextureInfo* inputs[1] = {input.Info()};
+
+    // Each mode of the probe: the tint, the coordinate, one sampled point.
+    for (const float mode : {0.f, 1.f, 2.f}) {
+        ASSERT_TRUE(effect.FindParam("mode")->SetValue(mode));
+        viaEffect.Bind();
+        ASSERT_EQ(effect.ProcessOpenGL({1, inputs, viaEffect.Framebuffer()}), ffgl::kSuccess);
+        viaBare.Bind();
+        bare.Draw(effect, *input.Info(), kWidth, kHeight);
+        EXPECT_TRUE(zelto::test::ImagesNear(viaEffect.ReadRgba8(), viaBare.ReadRgba8(), 0,
+                                            "isf_neutral_mode_" + std::to_string(static_cast<int>(mode))));
+    }
+    bare.Release();
+    effect.DeInitGL();
+    input.Release();
+    viaEffect.Release();
+    viaBare.Release();
+}
+
+TEST_F(IsfEffectGL, SteadyFramesAllocateNothingAndCreateNoGlObject) {
+    constexpr std::uint32_t kWidth = 64, kHeight = 48;
+    InputTexture input = InputTexture::Create(zelto::test::MakeIsfPicture(kWidth, kHeight, 0));
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+    ffgl::TextureInfo* inputs[1] = {input.Info()};
+    for (const char* file : {"Pass Probe.fs", "Feedback Probe.fs"}) {
+        zelto::IsfEffect effect(LoadTestShader(file));
+        ASSERT_EQ(effect.InitGL({0, 0, kWidth, kHeight}), ffgl::kSuccess) << file;
+        double time = 1.0;
+        auto frame = [&] {
+            effect.SetTime(time += 1.0 / 60);
+            target.Bind();
+            return effect.ProcessOpenGL({1, inputs, target.Framebuffer()});
+        };
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), ffgl::kSuccess) << file;  // targets made
+        const std::uint64_t objects = ffglex::gl::ObjectsCreated();
+        long allocations = 0;
+        for (int i = 0; i < 5; ++i) {
+            zelto::test::StartCountingAllocations();
+            const ffgl::Value answer = frame();
+            allocations += zelto::test::StopCountingAllocations();
+            ASSERT_EQ(answer, ffgl::kSuccess) << file;
+        }
+        EXPECT_EQ(allocations, 0) << file;
+        EXPECT_EQ(ffglex::gl::ObjectsCreated(), objects) << file;
+        effect.DeInitGL();
+    }
+    input.Release();
+    target.Release();
+}
+
+}  // namespace
