@@ -267,6 +267,17 @@ std::string ImageDeclarations(const std::vector<ImageBinding>& images) {
     return text;
 }
 
+// The macros this text defines for the user's code. They are undefined after it, so the
+// framework's text that follows (its wrapper main, its own names) never meets them.
+std::string UndefineMacros(const Document& document, const std::vector<ImageBinding>& images) {
+    std::string text = Embedded(glsl::kIsfUndefineBuiltins, glsl::kIsfUndefineBuiltinsSize);
+    for (const ImageBinding& binding : images) text += "#undef " + binding.isfName + "\n";
+    for (const Input& input : document.inputs) {
+        if (input.type != InputType::Float && input.type != InputType::Image) text += "#undef " + input.name + "\n";
+    }
+    return text;
+}
+
 std::string LineDirective(int line, int sourceNumber) {
     return "\n#line " + std::to_string(line) + " " + std::to_string(sourceNumber) + "\n";
 }
@@ -302,9 +313,11 @@ std::optional<Translation> Translate(const Document& document, Error& error) {
     if (!fragment.Rewrite(fragmentCode, error)) return std::nullopt;
     translation.fragmentSource = SharedPrelude(document, translation.images) +
                                  Embedded(glsl::kIsfFragmentGlobals, glsl::kIsfFragmentGlobalsSize) +
+                                 Embedded(glsl::kIsfBeforeUserCode, glsl::kIsfBeforeUserCodeSize) +
                                  LineDirective(document.fragmentFirstLine, kFragmentSourceNumber) + fragmentCode +
                                  LineDirective(1, 0) +
-                                 Embedded(glsl::kIsfFragmentEntry, glsl::kIsfFragmentEntrySize);
+                                 Embedded(glsl::kIsfFragmentEntry, glsl::kIsfFragmentEntrySize) +
+                                 UndefineMacros(document, translation.images);
 
     if (!document.vertexSource.empty()) {
         std::string vertexCode;
