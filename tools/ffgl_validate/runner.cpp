@@ -15,7 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
-constexpr double kBeyondHostsTimeoutSeconds = 10.0;
+constexpr double kBeyondHostsTimeoutSeconds = 30.0;
 
 // What one child did before it ended.
 struct ChildRun {
