@@ -154,6 +154,10 @@ def case_legal(args):
         check(set(flagged) == expected, "%s: warnings from %s only (got %s)" % (behaviour, expected or "no test", sorted(flagged)))
         if behaviour in ("mixer", "source"):
             check(report["plugin"]["type"] == behaviour, "%s: the plugin type" % behaviour)
+        if behaviour == "mixer":
+            # Its minimum in every test, and its maximum beside the minimum in input-counts.
+            counts = tests_of(report)["rendering/input-counts"]["message"]
+            check("fed 2 and 3 inputs" in counts, "mixer: fed its minimum and its maximum (got '%s')" % counts)
         if not beyond_hosts:
             continue
         meant, words = beyond_hosts

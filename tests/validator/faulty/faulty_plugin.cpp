@@ -2,7 +2,8 @@
 // without faults, once per LEGAL_* define with one legal behaviour that differs from ours (each
 // must be judged valid), and once per FAULT_* define with exactly one rule broken, so that the
 // validator tests can show each fault is caught by the test meant for it.
-//   LEGAL_MIXER              a mixer: two inputs, the second drawn over the right half
+//   LEGAL_MIXER              a mixer: two inputs, the second drawn over the right half; a third
+//                            input is allowed and left unused
 //   LEGAL_SOURCE             a source: no input, a colour from its parameters
 //   LEGAL_OLDER_API          API 2.0: refuses parameter events (46) and display names (51)
 //   LEGAL_EMPTY_DISPLAY_NAME answers display names (51) with an empty string
@@ -82,12 +83,15 @@ const NameFields kNames = MakeNames();
 #if defined(LEGAL_MIXER)
 constexpr std::uint32_t kPluginType = ffgl::kMixer;
 constexpr std::uint32_t kInputs = 2;
+constexpr std::uint32_t kMaxInputs = 3;
 #elif defined(LEGAL_SOURCE)
 constexpr std::uint32_t kPluginType = ffgl::kSource;
 constexpr std::uint32_t kInputs = 0;
+constexpr std::uint32_t kMaxInputs = 0;
 #else
 constexpr std::uint32_t kPluginType = ffgl::kEffect;
 constexpr std::uint32_t kInputs = 1;
+constexpr std::uint32_t kMaxInputs = 1;
 #endif
 
 #if defined(LEGAL_OLDER_API)
@@ -254,7 +258,7 @@ ffgl::Value GlobalRequest(std::uint32_t code, ffgl::Value input) {
             switch (input) {
                 case ffgl::kCapSetTime: return 0;
                 case ffgl::kCapMinimumInputFrames: return kInputs;
-                case ffgl::kCapMaximumInputFrames: return kInputs;
+                case ffgl::kCapMaximumInputFrames: return kMaxInputs;
                 default: return 0;
             }
         case ffgl::kGetNumParameters: return kAnsweredCount;
@@ -330,7 +334,7 @@ ffgl::Value InstanceRequest(Instance& instance, std::uint32_t code, ffgl::Value 
         case ffgl::kSetHostInfo: case ffgl::kSetSampleRate: case ffgl::kConnect:
         case ffgl::kDisconnect: case ffgl::kSetElementValue:
             return ffgl::kSuccess;
-        case ffgl::kGetInputStatus: return input < kInputs ? 1 : ffgl::kFailure;
+        case ffgl::kGetInputStatus: return input < kMaxInputs ? 1 : ffgl::kFailure;
         case ffgl::kGetParameterEvents: {
             auto* events = ffgl::ToPointer<ffgl::ParameterEventsRecord>(input);
             if (events == nullptr) return ffgl::kFailure;
