@@ -132,13 +132,13 @@ bool Shader::Build(const std::string& vertex, const std::string& geometry, const
     void* context = platform::CurrentGlContext();
     if (ProgramRegistry::Handle shared = ProgramRegistry::Acquire(context, key)) {
         handle_ = shared;
-        // Shared while it links: waiting means settling it now; otherwise Poll finishes.
-        const ProgramStatus status = ResolveLink(*ProgramRegistry::Entry(handle_), wait);
-        if (status == ProgramStatus::kLinked) OnProgramObtained();
-        if (status == ProgramStatus::kFailed || (wait && status != ProgramStatus::kLinked)) {
+        // Shared while it links: waiting means settling it now; otherwise Poll settles it.
+        ProgramEntry& entry = *ProgramRegistry::Entry(handle_);
+        if (wait && ResolveLink(entry, true) != ProgramStatus::kLinked) {
             Release();
             return false;
         }
+        if (entry.status == ProgramStatus::kLinked) OnProgramObtained();
         return true;
     }
 
