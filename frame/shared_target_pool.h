@@ -1,7 +1,8 @@
-// Process-wide, reference-counted offscreen targets keyed by GL context, size and format. The
-// scaled-output target and the debris colour target of every instance come from here, so
-// several instances at one size hold one target between them. An instance uses a pool target
-// only inside one render call, which makes sharing within a context safe.
+// Process-wide, reference-counted offscreen targets keyed by GL context, size, format and slot.
+// The scaled-output target and the debris colour target of every instance (RGBA8, slot 0) come
+// from here, so several instances at one size hold one target between them; an effect that
+// needs several targets of one size and format in a frame takes one slot for each. An instance
+// uses a pool target only inside one render call, which makes sharing within a context safe.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +22,7 @@ public:
     // sharing an existing one when possible. False when no target could be made; the handle
     // then refers to nothing.
     static bool Acquire(Handle& handle, int width, int height);
-    // The same for a target of `format`; users that need several targets of one size at once
-    // tell them apart by `slot`.
+    // The same for a target of `format` (GL_RGBA8, GL_RGBA16F, GL_RGBA32F) in `slot`.
     static bool Acquire(Handle& handle, int width, int height, GLenum format, int slot);
     // Drops the handle's reference; the last one frees the target.
     static void Release(Handle& handle);
