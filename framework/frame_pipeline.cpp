@@ -160,6 +160,7 @@ MainRoute FXBase::RunMainPass(const FrameContext& frame, const FieldTextures& fi
 }
 
 ffglex::Shader& FXBase::MainProgramForFrame() {
+    mainDrawn_ = &shader_;
     if (!mainVariantsEnabled) return shader_;
     MainFeatureControls features;
     features.inertia = controls_.inertia;
@@ -176,6 +177,7 @@ ffglex::Shader& FXBase::MainProgramForFrame() {
     // The SDK sent the standard and parameter uniforms to the general program only.
     ffglex::ScopedProgram use(variant->Program());
     SendEffectUniforms(*variant);
+    mainDrawn_ = variant;
     return *variant;
 }
 

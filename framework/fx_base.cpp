@@ -109,7 +109,7 @@ bool FXBase::BuildEffectProgram(ffglex::Shader& program, const std::string& comp
 }
 
 bool FXBase::BeginMainVariant(ffglex::Shader& program, const std::string& composedText) {
-    return program.CompileInBackground(EffectVertexText(), BuildFragmentText(composedText), EffectLayout());
+    return program.CompileInBackground(VertexText(), BuildFragmentText(composedText), EffectLayout());
 }
 
 void FXBase::SendEffectUniforms(const ffglex::Shader& program) {

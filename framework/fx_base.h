@@ -99,6 +99,10 @@ protected:
     // it is 0 the main program is specialised with the parameter as the constant 0.0.
     void DeclareFeatureSwitch(std::string_view parameter);
 
+    // The main program the frame's main pass draws with (the general program or a specialised
+    // variant of it), for hooks around the main draw that set uniforms of their own.
+    const ffglex::Shader& MainProgramDrawn() const { return *mainDrawn_; }
+
     // A replacement for the fragment text of one of the framework's passes; empty keeps the
     // pass's own. Tests replace one to force a build failure.
     std::string_view PassFragmentText(PassShader which) const override;
@@ -149,6 +153,7 @@ private:
     bool setUp_ = false;  // SetupFramework has run: the config is complete
     FramePasses passes_;
     MainVariants mainVariants_;
+    const ffglex::Shader* mainDrawn_ = &shader_;
     std::vector<std::string> featureSwitches_;   // declared by the effect, in order
     int studio3DIndex_ = -1;
     int featureSwitchIndices_[kMaxEffectSwitches] = {};
