@@ -115,12 +115,13 @@ void FXBase::BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame) {
 
 void FXBase::RunFields(FrameContext& frame) {
     FramePasses& passes = passes_;
+    const bool wanted = FieldsWanted();
     ffglex::ScopedViewport viewport(0, 0, kFieldWidth, frame.fieldHeight);
-    passes.mask.Run(frame, controls_);
-    if (motionAnalysis) passes.motion.Run(frame, controls_);
+    if (wanted) passes.mask.Run(frame, controls_);
+    if (wanted && motionAnalysis) passes.motion.Run(frame, controls_);
     // The passes before this update use the previous frame's step; physics and later this one.
     frame.frameStepSeconds = frameStep_.Update(frame.hostTime, HostTimeUnitSeconds());
-    passes.physics.Run(frame, controls_, passes.mask.Field());
+    if (wanted) passes.physics.Run(frame, controls_, passes.mask.Field());
 }
 
 FieldTextures FXBase::CurrentFields() const {

@@ -63,6 +63,9 @@ public:
     // The picture the framework analyses when the host gives no input (a source's frames);
     // without one such a frame fails.
     virtual const ffgl::TextureInfo* StandInInput() const { return nullptr; }
+    // Whether the analysis fields (mask, motion, physics) run this frame. Always, unless an
+    // effect whose own source reads none of them knows that its controls need none now.
+    virtual bool FieldsWanted() const { return true; }
 
     // Switches and settings, fixed at construction.
     int autoMaterial = 0;

@@ -55,6 +55,8 @@ protected:
     void BeforeMainDraw() override;
     void AfterMainDraw() override;
     const ffgl::TextureInfo* StandInInput() const override { return &standIn_; }
+    // A shader reads no analysis field: they run only while a framework control uses them.
+    bool FieldsWanted() const override;
 
 private:
     bool NeedsPassProgram() const;
@@ -80,6 +82,11 @@ private:
     std::vector<char> eventNow_;        // true for this frame only
     bool targetsReady_ = false;
     std::optional<ffglex::ScopedTextureUnits> mainUnits_;  // the main pass's images
+    // The framework controls that use the analysis fields.
+    struct FieldControls {
+        const ffglqs::Param *scope = nullptr, *inertia = nullptr, *motionMode = nullptr, *studio3D = nullptr,
+                            *material = nullptr, *debris = nullptr;
+    } fieldControls_;
 };
 
 }  // namespace zelto
