@@ -45,7 +45,13 @@ struct PassSizer::Compiled {
             parser->DefineVar("$WIDTH", &width);
             parser->DefineVar("$HEIGHT", &height);
             for (std::size_t i = 0; i < document.inputs.size(); ++i) {
-                if (DefinesVariable(document.inputs[i].type)) parser->DefineVar(document.inputs[i].name, &inputs[i]);
+                if (!DefinesVariable(document.inputs[i].type)) continue;
+                // An input named like one of muparser's functions ("sign", "exp") cannot be a
+                // variable; an expression that uses it is refused as unknown below.
+                try {
+                    parser->DefineVar(document.inputs[i].name, &inputs[i]);
+                } catch (const mu::Parser::exception_type&) {
+                }
             }
             parser->DefineFun("floor", Floor);
             parser->DefineFun("ceil", Ceil);

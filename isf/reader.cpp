@@ -2,7 +2,9 @@
 // images, classification, files on disk.
 #include "isf/reader.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -176,7 +178,6 @@ bool ReadInputs(const json& header, Document& document, Error& error) {
                 error.message = "input \"" + input.name + "\" (long) has neither VALUES nor MIN and MAX";
                 return false;
             }
-            input.labels.resize(std::max(input.labels.size(), input.values.size()));
             input.labels.resize(input.values.size());
             for (std::size_t i = 0; i < input.labels.size(); ++i) {
                 if (input.labels[i].empty()) input.labels[i] = std::to_string(input.values[i]);
@@ -254,14 +255,11 @@ bool ReadPasses(const json& header, Document& document, Error& error) {
             if (pass.heightExpression.empty()) pass.heightExpression = buffer.height;
         }
     }
-    std::set<std::string> targets;
     for (const Pass& pass : document.passes) {
-        if (pass.target.empty()) continue;
-        if (FindInput(document, pass.target) >= 0) {
+        if (!pass.target.empty() && FindInput(document, pass.target) >= 0) {
             error.message = "pass TARGET \"" + pass.target + "\" has the name of an input";
             return false;
         }
-        targets.insert(pass.target);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // fragment and vertex texts.
 #include "isf/translate.h"
 
+#include <cctype>
 #include <map>
 
 #include "isf/glsl_rewriting.h"
@@ -223,7 +224,7 @@ private:
         return true;
     }
 
-    const UserSource& source_;
+    const UserSource source_;
     std::string code_;
     const std::vector<ImageBinding>& images_;
     std::size_t position_ = 0;

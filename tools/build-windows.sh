@@ -3,10 +3,11 @@
 # build-windows/ (or $WINDOWS_BUILD_DIR) with Debian's mingw-w64.
 #
 # GLEW 2.2 is compiled into the DLL from its source: Debian has no mingw GLEW, but Debian's
-# source package glew carries the generated src/glew.c. It is fetched with `apt-get source`
-# into the build folder, through a private apt configuration that holds a deb-src copy of the
-# system's Debian sources; the system's own apt configuration and lists stay untouched, and
-# the private one is deleted once the source is unpacked.
+# source package glew carries the generated src/glew.c. muparser (ISF pass sizes) and glslang
+# (zelto_isf.exe's program check) are compiled from their source packages the same way. They
+# are fetched with `apt-get source` into the build folder, through a private apt configuration
+# that holds a deb-src copy of the system's Debian sources; the system's own apt configuration
+# and lists stay untouched, and the private one is deleted once the source is unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,12 +17,16 @@ build=$(cd "$build" && pwd)
 
 bash tools/install-deps.sh
 
-fetch_glew_source() {
+# fetch_debian_source PACKAGE DIR_GLOB CHECK_FILE: unpacks Debian's source package PACKAGE into
+# $build/_deps once and sets source_dir to its folder (the one matching DIR_GLOB that holds
+# CHECK_FILE).
+fetch_debian_source() {
+    local package=$1 dir_glob=$2 check_file=$3
     local deps="$build/_deps"
     local found
-    found=$(ls -d "$deps"/glew-2.2.*/ 2>/dev/null | head -n 1 || true)
-    if [[ -n "$found" && -f "$found/src/glew.c" ]]; then
-        glew_dir=${found%/}
+    found=$(ls -d "$deps"/$dir_glob/ 2>/dev/null | head -n 1 || true)
+    if [[ -n "$found" && -f "$found/$check_file" ]]; then
+        source_dir=${found%/}
         return
     fi
     local apt_dir="$deps/apt"
@@ -38,24 +43,33 @@ fetch_glew_source() {
     local options=(-o "Dir::Etc::SourceList=$list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
                    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
     apt-get "${options[@]}" update
-    (cd "$deps" && apt-get "${options[@]}" source glew)
-    rm -rf "$apt_dir" "$deps"/glew_*
-    found=$(ls -d "$deps"/glew-2.2.*/ 2>/dev/null | head -n 1 || true)
-    if [[ -z "$found" || ! -f "$found/src/glew.c" ]]; then
-        echo "build-windows: the glew source package has no GLEW 2.2 src/glew.c" >&2
+    (cd "$deps" && apt-get "${options[@]}" source "$package")
+    rm -rf "$apt_dir" "$deps"/"${package}"_*
+    found=$(ls -d "$deps"/$dir_glob/ 2>/dev/null | head -n 1 || true)
+    if [[ -z "$found" || ! -f "$found/$check_file" ]]; then
+        echo "build-windows: the $package source package has no $check_file" >&2
         exit 1
     fi
-    glew_dir=${found%/}
+    source_dir=${found%/}
 }
 
-glew_dir=
-fetch_glew_source
+source_dir=
+fetch_debian_source glew 'glew-2.2.*' src/glew.c
+glew_dir=$source_dir
+# muparser for the ISF pass-size expressions, compiled into the ISF-host DLL and zelto_isf.exe.
+fetch_debian_source muparser 'muparser-2.*' src/muParser.cpp
+muparser_dir=$source_dir
+# glslang's GLSL front end for zelto_isf.exe's program check.
+fetch_debian_source glslang 'glslang-1*' glslang/MachineIndependent/ShaderLang.cpp
+glslang_dir=$source_dir
 
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
     -DZELTO_WERROR=ON \
     -DZELTO_GLEW_SOURCE_DIR="$glew_dir" \
+    -DZELTO_MUPARSER_SOURCE_DIR="$muparser_dir" \
+    -DZELTO_GLSLANG_SOURCE_DIR="$glslang_dir" \
     -DZELTO_GTEST_SOURCE_DIR=/usr/src/googletest \
     -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64
 cmake --build "$build" -j"${JOBS:-$(nproc)}"

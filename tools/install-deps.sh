@@ -9,6 +9,7 @@ packages=(
   glslang-tools                                                       # shader validation
   libgtest-dev libgmock-dev libbenchmark-dev                          # tests and benchmarks
   libcli11-dev libstb-dev nlohmann-json3-dev python3                  # the renderer tool, ffgl_validate and its tests
+  libmuparser-dev glslang-dev                 # ISF pass-size expressions; zelto_isf's program check
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev  # its video in and out
   clang libclang-rt-14-dev                    # sanitizer and fuzzer runs (tools/test-sanitizers.sh)
 )

@@ -3,7 +3,9 @@
 # host, the tools and the whole Linux test suite with clang under AddressSanitizer,
 # LeakSanitizer and UndefinedBehaviorSanitizer (float-cast-overflow included) and libFuzzer
 # coverage into build-sanitize/ (or $SANITIZE_BUILD_DIR), runs the test suite, then runs
-# plugmain_fuzzer for 60 seconds (or $FUZZ_SECONDS) from tests/fuzz/corpus.
+# plugmain_fuzzer for 60 seconds (or $FUZZ_SECONDS) from tests/fuzz/corpus and isf_payload_fuzzer
+# (a converted ISF plugin's payload reader) for 30 seconds (or $ISF_FUZZ_SECONDS) from
+# tests/fuzz/isf_payload_corpus.
 # Any sanitizer report, failed test or fuzzer finding fails the run.
 #
 # Every test runs here except ffgl_validate's (ctest label "validator"): the validator drives
@@ -31,18 +33,25 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$build" && MESA_GL_VERSION_OVERRIDE=4.1 MESA_GLSL_VERSION_OVERRIDE=410 \
   ctest --output-on-failure -j"$(nproc)" -LE validator)
 
-# The fuzzer adds what it finds to a scratch folder; the committed seeds stay as they are.
+# Each fuzzer adds what it finds to a scratch folder; the committed seeds stay as they are.
 # libFuzzer's runtime puts libstdc++ ahead of the shared sanitizer runtime in the program's
 # library list, so the runtime is preloaded to come first, as ASan requires.
-# Its progress goes to fuzz.log; on a finding the end of the log is shown.
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-fuzz_log="$build/fuzz.log"
-if ! LD_PRELOAD=$(clang++ -print-file-name=libclang_rt.asan-x86_64.so) \
-    "$build/tests/fuzz/plugmain_fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-" "$scratch" tests/fuzz/corpus >"$fuzz_log" 2>&1; then
-  tail -n 80 "$fuzz_log" >&2
-  echo "test-sanitizers: plugmain_fuzzer found a fault; the input is $build/fuzz-*, the log $fuzz_log" >&2
-  exit 1
-fi
-grep -E '^(Done|stat::)' "$fuzz_log"
+# Progress goes to <fuzzer>.log; on a finding the end of the log is shown.
+run_fuzzer() {
+  local name=$1 seconds=$2 seeds=$3
+  local scratch
+  scratch=$(mktemp -d)
+  local fuzz_log="$build/$name.log"
+  if ! LD_PRELOAD=$(clang++ -print-file-name=libclang_rt.asan-x86_64.so) \
+      "$build/tests/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$build/fuzz-" "$scratch" "$seeds" >"$fuzz_log" 2>&1; then
+    rm -rf "$scratch"
+    tail -n 80 "$fuzz_log" >&2
+    echo "test-sanitizers: $name found a fault; the input is $build/fuzz-*, the log $fuzz_log" >&2
+    exit 1
+  fi
+  rm -rf "$scratch"
+  grep -E '^(Done|stat::)' "$fuzz_log"
+}
+run_fuzzer plugmain_fuzzer "$fuzz_seconds" tests/fuzz/corpus
+run_fuzzer isf_payload_fuzzer "${ISF_FUZZ_SECONDS:-30}" tests/fuzz/isf_payload_corpus

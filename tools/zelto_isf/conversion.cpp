@@ -1,0 +1,71 @@
+#include "tools/zelto_isf/conversion.h"
+
+#include <chrono>
+
+#include "isf/host_parameters.h"
+#include "isf/pass_size.h"
+#include "isf/payload.h"
+#include "isf/plugin_identity.h"
+#include "isf/reader.h"
+#include "isf/translate.h"
+#include "tools/zelto_isf/program_check.h"
+
+namespace zelto::isf_tool {
+namespace {
+
+bool Identity(const ConversionRequest& request, ConversionResult& result) {
+    const std::string fileName = request.shaderPath.filename().string();
+    result.pluginName = request.nameOverride.empty() ? isf::PluginNameFromFileName(fileName) : request.nameOverride;
+    result.pluginId = request.idOverride.empty() ? isf::PluginIdFromFileName(fileName) : request.idOverride;
+    if (!isf::IsValidPluginName(result.pluginName)) {
+        result.error = {fileName, 0, "--name must be 1 to 16 printable ASCII characters"};
+        return false;
+    }
+    if (!isf::IsValidPluginId(result.pluginId)) {
+        result.error = {fileName, 0, "--id must be exactly 4 printable ASCII characters"};
+        return false;
+    }
+    return true;
+}
+
+bool ConvertSteps(const ConversionRequest& request, ConversionResult& result) {
+    if (!Identity(request, result)) return false;
+    const auto bundle = isf::ReadShaderFiles(request.shaderPath, result.error);
+    if (!bundle) return false;
+    const auto document = isf::ParseDocument(*bundle, result.error);
+    if (!document) return false;
+    const auto translation = isf::Translate(*document, result.error);
+    if (!translation) return false;
+    isf::PassSizer sizer;
+    if (!sizer.Compile(*document, result.error)) return false;
+    if (!CheckPrograms(*document, *translation, result.error)) return false;
+    result.kind = document->kind;
+    result.parameterCount = isf::HostParameters(*document).size();
+    result.passCount = document->passes.size();
+    isf::Payload payload{result.pluginName, result.pluginId, *bundle};
+    return isf::WritePluginWithPayload(request.hostModulePath, payload, request.outputPath, result.error);
+}
+
+}  // namespace
+
+ConversionResult Convert(const ConversionRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    ConversionResult result;
+    result.converted = ConvertSteps(request, result);
+    result.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+std::string SummaryLine(const ConversionRequest& request, const ConversionResult& result) {
+    if (!result.converted) return "refused    " + result.error.OneLine();
+    const auto plural = [](std::size_t count, const char* one, const char* many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
+    return "converted  " + request.shaderPath.filename().string() + " -> " + request.outputPath.filename().string() +
+           " (" + isf::ShaderKindName(result.kind) + " \"" + result.pluginName + "\", ID " + result.pluginId + ", " +
+           plural(result.parameterCount, "parameter", "parameters") + ", " + plural(result.passCount, "pass", "passes") + ", " +
+           std::to_string(static_cast<long>(result.milliseconds + 0.5)) + " ms)";
+}
+
+}  // namespace zelto::isf_tool
