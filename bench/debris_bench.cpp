@@ -35,10 +35,14 @@ constexpr int kFragment = 2;
 
 class DebrisScene {
 public:
-    DebrisScene(int width, int height) : width_(width), height_(height), pass_(6) {
+    DebrisScene(int width, int height) : width_(width), height_(height) {
         zelto::host::GlContext::Shared();
         ffglex::EnsureGlLoaded();
-        ok_ = pass_.Prepare(width, height) && field_.Create(480, 270, GL_RGBA16F);
+        zelto::FrameworkConfig config;
+        config.autoMaterial = 6;
+        ok_ = quad_.Create();
+        pass_.Init(config, builder_, quad_);
+        ok_ = ok_ && pass_.Prepare(width, height) && field_.Create(480, 270, GL_RGBA16F);
         if (!ok_) return;
         field_.Clear();
         host_ = zelto::host::HostFramebuffer::Create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
@@ -68,8 +72,7 @@ public:
             for (int s = 0; s < 4; ++s)
                 for (int c = 0; c < 4; ++c) pieces_[s][static_cast<std::size_t>(i) * 4 + c] = stage[s][c];
         }
-        ok_ = quad_.Create() &&
-              copy_.Compile(zelto::FieldVertexText(),
+        ok_ = copy_.Compile(zelto::FieldVertexText(),
                             std::string_view(zelto::glsl::kCopy, zelto::glsl::kCopySize),
                             ffglex::UniformLayout{{}, {{"src", 0}}}) &&
               reference_.Create();
@@ -123,6 +126,7 @@ public:
 private:
     int width_, height_;
     bool ok_ = false;
+    zelto::PassProgramBuilder builder_;
     DebrisPass pass_;
     ffglex::RenderTarget field_;
     zelto::host::HostFramebuffer host_;

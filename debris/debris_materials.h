@@ -40,6 +40,12 @@ constexpr int kDebrisMaterialCount = 10;
 // Sand Dust, Digital.
 extern const std::array<DebrisMaterial, kDebrisMaterialCount> kDebrisMaterials;
 
+// The rows by name, for an effect's automatic material.
+namespace materials {
+inline constexpr int kFragment = 0, kSolid = 1, kLeafPaper = 2, kWater = 3, kViscous = 4, kGasFire = 5,
+                     kLight = 6, kSparks = 7, kSandDust = 8, kDigital = 9;
+}  // namespace materials
+
 // "Material" options: 0 "None", 1 "Auto", 2.. the rows in order.
 constexpr int kMaterialOptionNone = 0;
 constexpr int kMaterialOptionAuto = 1;

@@ -7,7 +7,6 @@
 
 #include "frame/texture_units.h"
 #include "debris_glsl.h"
-#include "sdk/gl_objects.h"
 #include "sdk/gl_scopes.h"
 #include "frame/pass_program.h"
 
@@ -45,37 +44,20 @@ float SafeControl(float value, float fallback, float low, float high) {
 
 }  // namespace
 
-DebrisPass::DebrisPass(int autoMaterial)
-    : autoMaterial_(std::clamp(autoMaterial, 0, kDebrisMaterialCount - 1)) {}
-
-void DebrisPass::SetAutoMaterial(int autoMaterial) {
-    autoMaterial_ = std::clamp(autoMaterial, 0, kDebrisMaterialCount - 1);
+void DebrisPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+    autoMaterial_ = std::clamp(config.autoMaterial, 0, kDebrisMaterialCount - 1);
+    builder_ = &builder;
+    quad_ = &quad;
 }
 
 bool DebrisPass::Wanted(const DebrisControls& controls) {
     return controls.materialOption != kMaterialOptionNone && controls.amount > 0.001f;
 }
 
-std::string_view DebrisPass::ShaderText(DebrisShader which) const {
-    switch (which) {
-        case DebrisShader::kSimulation:
-            return Text(debris_glsl::kDebrisSimulationFs, debris_glsl::kDebrisSimulationFsSize);
-        case DebrisShader::kAtlas:
-            return Text(debris_glsl::kDebrisAtlasFs, debris_glsl::kDebrisAtlasFsSize);
-        case DebrisShader::kPiecesVertex:
-            return Text(debris_glsl::kDebrisPiecesVs, debris_glsl::kDebrisPiecesVsSize);
-        case DebrisShader::kPiecesFragment:
-            return Text(debris_glsl::kDebrisPiecesFs, debris_glsl::kDebrisPiecesFsSize);
-        case DebrisShader::kComposite:
-            return Text(debris_glsl::kDebrisCompositeFs, debris_glsl::kDebrisCompositeFsSize);
-    }
-    return {};
-}
-
 // ---- Prepare and Release -------------------------------------------------------------------
 
 bool DebrisPass::Prepare(int internalWidth, int internalHeight) {
-    if (internalWidth <= 0 || internalHeight <= 0) return false;
+    if (internalWidth <= 0 || internalHeight <= 0 || builder_ == nullptr) return false;
     if (!ProgramsReady()) {
         if (failed_) return false;
         if (!BuildPrograms()) {
@@ -112,12 +94,17 @@ bool DebrisPass::ProgramsReady() const {
 }
 
 bool DebrisPass::BuildPrograms() {
-    const std::string_view fieldVertex = FieldVertexText();
-    return simulation_.Compile(fieldVertex, ShaderText(DebrisShader::kSimulation), SimulationLayout()) &&
-           atlas_.Compile(fieldVertex, ShaderText(DebrisShader::kAtlas), AtlasLayout()) &&
-           pieces_.Compile(ShaderText(DebrisShader::kPiecesVertex), ShaderText(DebrisShader::kPiecesFragment),
-                           LookLayout()) &&
-           composite_.Compile(fieldVertex, ShaderText(DebrisShader::kComposite), LookLayout());
+    const PassProgramBuilder& builder = *builder_;
+    return builder.Build(simulation_, PassShader::kDebrisSimulation,
+                         Text(debris_glsl::kDebrisSimulationFs, debris_glsl::kDebrisSimulationFsSize),
+                         SimulationLayout()) &&
+           builder.Build(atlas_, PassShader::kDebrisAtlas,
+                         Text(debris_glsl::kDebrisAtlasFs, debris_glsl::kDebrisAtlasFsSize), AtlasLayout()) &&
+           builder.Build(pieces_, PassShader::kDebrisPieces,
+                         Text(debris_glsl::kDebrisPiecesVs, debris_glsl::kDebrisPiecesVsSize),
+                         Text(debris_glsl::kDebrisPiecesFs, debris_glsl::kDebrisPiecesFsSize), LookLayout()) &&
+           builder.Build(composite_, PassShader::kDebrisComposite,
+                         Text(debris_glsl::kDebrisCompositeFs, debris_glsl::kDebrisCompositeFsSize), LookLayout());
 }
 
 void DebrisPass::ReleasePrograms() {
@@ -128,12 +115,12 @@ void DebrisPass::ReleasePrograms() {
 }
 
 bool DebrisPass::StatePresent() const {
-    return atlases_[1].Present() && stageFramebuffers_[1].Present() && pieceVertexArray_ != 0;
+    return atlases_[1].Present() && stageFramebuffers_[1].Present() && pieceVertexArray_.Present();
 }
 
 bool DebrisPass::CreateState() {
     ReleaseState();
-    bool ok = quad_.Create();
+    bool ok = true;
     for (int set = 0; set < 2 && ok; ++set) {
         GLuint textures[kStageCount] = {};
         for (int stage = 0; stage < kStageCount && ok; ++stage) {
@@ -143,10 +130,7 @@ bool DebrisPass::CreateState() {
         ok = ok && atlases_[set].Create(kAtlasWidth, kAtlasHeight, GL_RGBA8) &&
              stageFramebuffers_[set].Create(textures, kStageCount);
     }
-    if (ok) {
-        pieceVertexArray_ = ffglex::gl::CreateVertexArray();
-        ok = pieceVertexArray_ != 0;
-    }
+    ok = ok && pieceVertexArray_.Create();
     if (!ok) {
         ReleaseState();
         return false;
@@ -163,9 +147,7 @@ void DebrisPass::ReleaseState() {
         for (ffglex::RenderTarget& stage : set) stage.Release();
     for (ffglex::RenderTarget& atlas : atlases_) atlas.Release();
     for (ffglex::MultiTargetFramebuffer& framebuffer : stageFramebuffers_) framebuffer.Release();
-    quad_.Release();
-    if (pieceVertexArray_ != 0) glDeleteVertexArrays(1, &pieceVertexArray_);
-    pieceVertexArray_ = 0;
+    pieceVertexArray_.Release();
 }
 
 // ---- One frame -----------------------------------------------------------------------------
@@ -244,7 +226,7 @@ void DebrisPass::Simulate(const FrameValues& values, const DebrisInputs& inputs,
     s.SetFloat(kSimFric, m.mFric);
     s.SetFloat(kSimCollide, m.mCollide * values.collide);
     s.SetFloat(kSimFloor, values.ground);
-    quad_.Draw();
+    quad_->Draw();
 }
 
 void DebrisPass::CaptureAtlas(const FrameValues& values, int cur, int nxt) {
@@ -257,7 +239,7 @@ void DebrisPass::CaptureAtlas(const FrameValues& values, int cur, int nxt) {
     units.Bind(kAtlasS0, stages_[nxt][0].Texture());
     units.Bind(kAtlasS2, stages_[nxt][2].Texture());
     atlas_.SetFloat(kAtlasAspect, values.aspect);
-    quad_.Draw();
+    quad_->Draw();
 }
 
 }  // namespace zelto

@@ -13,11 +13,14 @@
 #include "debris/debris_clock.h"
 #include "sdk/multi_target_framebuffer.h"
 #include "debris/debris_materials.h"
+#include "frame/framework_config.h"
+#include "frame/pass_program.h"
 #include "frame/shared_target_pool.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
+#include "sdk/vertex_array.h"
 
 namespace zelto {
 
@@ -43,9 +46,6 @@ struct DebrisInputs {            // this frame's fields and host viewport
     int viewportX = 0, viewportY = 0, viewportWidth = 0, viewportHeight = 0;  // host viewport
 };
 
-// The stages of the debris programs, for tests that replace one to force a failed build.
-enum class DebrisShader { kSimulation, kAtlas, kPiecesVertex, kPiecesFragment, kComposite };
-
 class DebrisPass {
 public:
     static constexpr int kPieceCount = 96;
@@ -53,13 +53,13 @@ public:
     static constexpr int kAtlasWidth = 384;
     static constexpr int kAtlasHeight = 256;
 
-    explicit DebrisPass(int autoMaterial);
-    virtual ~DebrisPass() = default;
+    DebrisPass() = default;
     DebrisPass(const DebrisPass&) = delete;
     DebrisPass& operator=(const DebrisPass&) = delete;
 
-    // The effect's default material for "Auto" (0..9, clamped), known once it is set up.
-    void SetAutoMaterial(int autoMaterial);
+    // The effect's default material for "Auto" (0..9, clamped), how to build the programs (on
+    // first use) and the screen quad every full-screen step draws. No GL call.
+    void Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
 
     // "Material" is not "None" and "Debris" is above 0.001.
     static bool Wanted(const DebrisControls& controls);
@@ -89,10 +89,6 @@ public:
     GLuint AtlasTexture(int set) const { return atlases_[set].Texture(); }
     int AccumulationWidth() const { return accumulation_[0].Width(); }
     int AccumulationHeight() const { return accumulation_[0].Height(); }
-
-protected:
-    // The GLSL text of one program stage.
-    virtual std::string_view ShaderText(DebrisShader which) const;
 
 private:
     // The uniforms of one frame, from the controls made safe.
@@ -127,6 +123,8 @@ private:
     static ffglex::UniformLayout LookLayout();
 
     int autoMaterial_ = 0;
+    const PassProgramBuilder* builder_ = nullptr;
+    const ffglex::ScreenQuad* quad_ = nullptr;
     DebrisClock clock_;
     int set_ = 0;                // the state set holding the current state
     int width_ = 0;              // internal size last prepared
@@ -143,8 +141,7 @@ private:
     ffglex::RenderTarget stages_[2][kStageCount];
     ffglex::RenderTarget atlases_[2];
     ffglex::MultiTargetFramebuffer stageFramebuffers_[2];
-    ffglex::ScreenQuad quad_;
-    GLuint pieceVertexArray_ = 0;  // attribute-less: the squares come from gl_VertexID
+    ffglex::VertexArray pieceVertexArray_;  // attribute-less: the squares come from gl_VertexID
 
     // Host-viewport-size float targets the pieces accumulate into: front layer, behind layer,
     // front glow, behind glow with the floor shadow in alpha.

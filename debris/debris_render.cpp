@@ -101,9 +101,8 @@ void DebrisPass::AccumulatePieces(const FrameValues& values, int width, int heig
 
     // Instances draw in order, and blending follows primitive order, so piece i lands over
     // every piece with a lower index, as the per-pixel loop has it.
-    glBindVertexArray(pieceVertexArray_);
+    ffglex::ScopedVertexArray pieces(pieceVertexArray_);
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, kVerticesPerSquare, 2 * kPieceCount);
-    glBindVertexArray(0);
 }
 
 void DebrisPass::Composite(const FrameValues& values, const DebrisInputs& inputs, bool havePieces) {
@@ -119,7 +118,7 @@ void DebrisPass::Composite(const FrameValues& values, const DebrisInputs& inputs
     }
     composite_.SetIVec2(kLookViewportOrigin, inputs.viewportX, inputs.viewportY);
     composite_.SetFloat(kLookHavePieces, havePieces ? 1.f : 0.f);
-    quad_.Draw();
+    quad_->Draw();
 }
 
 }  // namespace zelto

@@ -13,9 +13,11 @@ enum PhysicsUniform { kFieldTexel, kDt, kWarm, kInertia };
 enum LowPassUniform { kAspYX };
 }  // namespace
 
-bool BodyPhysicsPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, bool withInertia) {
+bool BodyPhysicsPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
+                           const ffglex::ScreenQuad& quad) {
     quad_ = &quad;
-    withInertia_ = withInertia;
+    withInertia_ = config.genericInertia;
+    const bool withInertia = withInertia_;
     const ffglex::UniformLayout physics{
         {"fieldTexel", "dt", "warm", "inertia"},
         {{"fieldTex", units::kPassInput0}, {"physTex", units::kPassInput1}, {"physVTex", units::kPassInput2}}};

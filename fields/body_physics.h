@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/frame_context.h"
+#include "frame/framework_config.h"
 #include "frame/pass_program.h"
 #include "frame/ping_pong.h"
 #include "sdk/multi_target_framebuffer.h"
@@ -15,7 +16,7 @@ namespace zelto {
 class BodyPhysicsPass {
 public:
     // The physics program, and the inertia low-pass when the effect uses generic inertia.
-    bool Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, bool withInertia);
+    bool Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
     // (Re)creates the physics and spring pairs (and the inertia field) at 480 x fieldHeight,
     // cleared; all or nothing. Restarts the warm-up.
     bool Resize(int fieldHeight);

@@ -23,11 +23,11 @@ const ffglex::UniformLayout& RevealLayout() {
 
 }  // namespace
 
-bool InputStabilisationPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad,
-                                  bool motionReveal) {
+bool InputStabilisationPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
+                                  const ffglex::ScreenQuad& quad) {
+    config_ = &config;
     builder_ = &builder;
     quad_ = &quad;
-    motionReveal_ = motionReveal;
     const ffglex::UniformLayout layout{{"amin", "warm"},
                                        {{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
     return builder.Build(program_, PassShader::kInputStabilise, {glsl::kInputStabilise, glsl::kInputStabiliseSize},
@@ -40,7 +40,7 @@ void InputStabilisationPass::Resize(const FrameContext& frame, const FrameContro
     // ---- Decision. A restart after a pause begins cold: the pair's previous member is stale.
     const bool person = controls.scope >= 0.5f;
     const bool smoothing = person && controls.edgeSmooth > 0.001f;
-    const bool revealWanted = motionReveal_ && controls.motionMode > 0.5f && controls.motion > 0.001f;
+    const bool revealWanted = config_->motionReveal && controls.motionMode > 0.5f && controls.motion > 0.001f;
     if (!smoothing && !revealWanted) {
         active_ = false;
         revealActive_ = false;
@@ -101,7 +101,7 @@ bool InputStabilisationPass::PrepareReveal(int width, int height) {
     return revealPair_.Present();
 }
 
-void InputStabilisationPass::Run(FrameContext& frame, const FrameControls& controls) {
+void InputStabilisationPass::Run(const FrameContext& frame, const FrameControls& controls) {
     if (!runs_) return;
     {
         ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
@@ -111,13 +111,12 @@ void InputStabilisationPass::Run(FrameContext& frame, const FrameControls& contr
         units.Bind(units::kPassInput0, frame.inputTexture);
         units.Bind(units::kPassInput1, pair_.Current().Texture());
         // Unlike the mask field, "Edge_Smooth" applies whatever its value: at 0 the weight is 1.
-        program_.SetFloat(kStabiliseAmin, SmoothingWeight(controls.edgeSmooth, frame.frameStepSeconds));
+        program_.SetFloat(kStabiliseAmin, SmoothingWeight(controls.edgeSmooth, frame.previousFrameStepSeconds));
         program_.SetFloat(kStabiliseWarm, warmUp_.Warm() ? 1.f : 0.f);
         quad_->Draw();
     }
     pair_.Flip();
     warmUp_.Step();
-    frame.inputTexture = pair_.Current().Texture();
 
     if (revealRuns_) RunReveal(frame, controls);
 }
@@ -129,12 +128,12 @@ void InputStabilisationPass::RunReveal(const FrameContext& frame, const FrameCon
         ffglex::ScopedProgram program(revealProgram_.Program());
         ffglex::ScopedTextureUnits units;
         // After the flip the stabilised pair's other member is the previous frame.
-        units.Bind(units::kPassInput0, frame.inputTexture);
+        units.Bind(units::kPassInput0, pair_.Current().Texture());
         units.Bind(units::kPassInput1, pair_.Previous().Texture());
         units.Bind(units::kPassInput2, revealPair_.Current().Texture());
         revealProgram_.SetVec2(kRevealTexel, 1.f / static_cast<float>(width_), 1.f / static_cast<float>(height_));
         revealProgram_.SetFloat(kRevealThr, 0.14f - 0.11f * controls.motionSens);
-        revealProgram_.SetFloat(kRevealDecay, FrameDecay(controls.motionDecay, frame.frameStepSeconds));
+        revealProgram_.SetFloat(kRevealDecay, FrameDecay(controls.motionDecay, frame.previousFrameStepSeconds));
         // Both frames compared must be valid stabilised frames: the stabilisation countdown
         // has already been stepped for this frame.
         const bool warm = revealWarmUp_.Warm() && warmUp_.Warm();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/frame_context.h"
+#include "frame/framework_config.h"
 #include "frame/pass_program.h"
 #include "frame/ping_pong.h"
 #include "sdk/screen_quad.h"
@@ -13,14 +14,17 @@ namespace zelto {
 
 class InputStabilisationPass {
 public:
-    // Builds the stabiliser; the reveal program is built on its first use. `motionReveal` is
-    // the effect's switch: without it the reveal never runs.
-    bool Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, bool motionReveal);
+    // Builds the stabiliser; the reveal program is built on its first use. Without the
+    // configuration's motion reveal the reveal never runs.
+    bool Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
     // This frame's decision, and the pair at the input's layout when the pass runs: the only
     // place its targets are made. The reveal's program and pair are prepared here as well.
     void Resize(const FrameContext& frame, const FrameControls& controls);
-    // Runs what Resize decided; replaces frame.inputTexture by the stabilised input.
-    void Run(FrameContext& frame, const FrameControls& controls);
+    // Runs what Resize decided.
+    void Run(const FrameContext& frame, const FrameControls& controls);
+    // The input every later pass of the frame reads: the stabilised frame when the pass ran
+    // this frame, else the host's.
+    GLuint Output(const FrameContext& frame) const { return runs_ ? pair_.Current().Texture() : frame.inputTexture; }
     void Release();
 
     const PingPongPair& Pair() const { return pair_; }
@@ -41,9 +45,10 @@ private:
     bool PrepareReveal(int width, int height);
     void RunReveal(const FrameContext& frame, const FrameControls& controls);
 
+    const FrameworkConfig* config_ = nullptr;
+
     const PassProgramBuilder* builder_ = nullptr;
     const ffglex::ScreenQuad* quad_ = nullptr;
-    bool motionReveal_ = false;
 
     ffglex::Shader program_;
     PingPongPair pair_;  // RGBA8 at the input's hardware size (limited below render scale 0.999)

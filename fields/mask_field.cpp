@@ -19,7 +19,7 @@ enum StabiliserUniform { kStabiliserAmin, kStabiliserWarm };
 
 }  // namespace
 
-bool MaskFieldPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+bool MaskFieldPass::Init(const FrameworkConfig&, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
     quad_ = &quad;
     const ffglex::UniformLayout mask{{"maxUV", "fieldTexel", "maskMode", "lumaKey"},
                                      {{"inputTexture", units::kPassInput0}}};
@@ -55,7 +55,7 @@ bool MaskFieldPass::Resize(int fieldHeight) {
     return true;
 }
 
-void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls) {
+void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls, GLuint input) {
     const ffglex::ScreenQuad& quad = *quad_;
     // "Full Frame" scope makes the whole picture the subject, whatever the mask source says.
     const float maskMode = controls.scope < 0.5f ? kMaskModeFullFrame : controls.maskSource;
@@ -63,7 +63,7 @@ void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls
         ffglex::ScopedFramebuffer target(maskField_.Framebuffer());
         ffglex::ScopedProgram program(maskProgram_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(units::kPassInput0, frame.inputTexture);
+        units.Bind(units::kPassInput0, input);
         maskProgram_.SetVec2(kMaskMaxUV, frame.maxU, frame.maxV);
         maskProgram_.SetVec2(kMaskFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
         maskProgram_.SetFloat(kMaskMode, maskMode);
@@ -99,11 +99,11 @@ void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls
         ffglex::ScopedTextureUnits units;
         units.Bind(units::kPassInput0, maskField_.Texture());
         units.Bind(units::kPassInput1, stabilised_.Current().Texture());
-        // Above 0.001 only; below it the field is taken as it is. The frame step is still the
-        // previous frame's: the update runs later in the fields stage.
+        // Above 0.001 only; below it the field is taken as it is. The previous frame's step:
+        // the update comes later in the fields stage.
         stabiliserProgram_.SetFloat(kStabiliserAmin, controls.edgeSmooth > 0.001f
-                                                ? SmoothingWeight(controls.edgeSmooth, frame.frameStepSeconds)
-                                                : 1.f);
+                                                         ? SmoothingWeight(controls.edgeSmooth, frame.previousFrameStepSeconds)
+                                                         : 1.f);
         stabiliserProgram_.SetFloat(kStabiliserWarm, warmUp_.Warm() ? 1.f : 0.f);
         quad.Draw();
     }

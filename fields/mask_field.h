@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/frame_context.h"
+#include "frame/framework_config.h"
 #include "frame/pass_program.h"
 #include "frame/ping_pong.h"
 #include "sdk/render_target.h"
@@ -15,12 +16,13 @@ namespace zelto {
 class MaskFieldPass {
 public:
     // Builds the mask, blur and field-stabiliser programs; false at the first that fails.
-    bool Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
+    bool Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
     // (Re)creates the targets at 480 x fieldHeight, cleared; all or nothing. Restarts the warm-up.
     bool Resize(int fieldHeight);
     bool ReadyAt(int fieldHeight) const;
     // Expects the viewport at the field size (the fields stage sets it).
-    void Run(const FrameContext& frame, const FrameControls& controls);
+    // `input` is the frame's input, stabilised when that pass ran.
+    void Run(const FrameContext& frame, const FrameControls& controls, GLuint input);
     void ReleaseTargets();
     void Release();
 

@@ -11,8 +11,10 @@ namespace {
 enum MotionUniform { kMaxUV, kFieldTexel, kSens, kDecay, kWarm };
 }  // namespace
 
-bool MotionFieldPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+bool MotionFieldPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
+                           const ffglex::ScreenQuad& quad) {
     quad_ = &quad;
+    if (!config.motionAnalysis) return true;
     const ffglex::UniformLayout layout{{"maxUV", "fieldTexel", "sens", "decay", "warm"},
                                        {{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
     return builder.Build(program_, PassShader::kMotionField, {glsl::kMotionField, glsl::kMotionFieldSize}, layout);
@@ -30,18 +32,18 @@ bool MotionFieldPass::Resize(int fieldHeight) {
     return true;
 }
 
-void MotionFieldPass::Run(const FrameContext& frame, const FrameControls& controls) {
+void MotionFieldPass::Run(const FrameContext& frame, const FrameControls& controls, GLuint input) {
     {
         ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
         ffglex::ScopedProgram program(program_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(units::kPassInput0, frame.inputTexture);
+        units.Bind(units::kPassInput0, input);
         units.Bind(units::kPassInput1, pair_.Current().Texture());
         program_.SetVec2(kMaxUV, frame.maxU, frame.maxV);
         program_.SetVec2(kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
         program_.SetFloat(kSens, controls.motionSens);
-        // The frame step is still the previous frame's: the update runs after this pass.
-        program_.SetFloat(kDecay, FrameDecay(controls.motionDecay, frame.frameStepSeconds));
+        // The previous frame's step: the update comes after this pass.
+        program_.SetFloat(kDecay, FrameDecay(controls.motionDecay, frame.previousFrameStepSeconds));
         program_.SetFloat(kWarm, warmUp_.Warm() ? 1.f : 0.f);
         quad_->Draw();
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frame/frame_context.h"
+#include "frame/framework_config.h"
 #include "frame/pass_program.h"
 #include "frame/ping_pong.h"
 #include "sdk/screen_quad.h"
@@ -11,12 +12,14 @@ namespace zelto {
 
 class MotionFieldPass {
 public:
-    bool Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
+    // Builds the motion program when the configuration runs motion analysis.
+    bool Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
     // (Re)creates the pair at 480 x fieldHeight, cleared; all or nothing.
     bool Resize(int fieldHeight);
     bool ReadyAt(int fieldHeight) const;
     // Expects the viewport at the field size (the fields stage sets it).
-    void Run(const FrameContext& frame, const FrameControls& controls);
+    // `input` is the frame's input, stabilised when that pass ran.
+    void Run(const FrameContext& frame, const FrameControls& controls, GLuint input);
     void ReleaseTargets();
     void Release();
 

@@ -1,5 +1,6 @@
 // What one frame's passes share: the values computed at the start of RenderFrame and the
-// controls read once per frame. Every pass family receives these two and nothing of FXBase.
+// controls read once per frame. Every pass family receives these two, const, and nothing of
+// FXBase; both are complete before the first pass runs.
 #pragma once
 
 #include "sdk/ffgl_abi.h"
@@ -9,7 +10,7 @@ namespace zelto {
 
 struct FrameContext {
     const ffgl::TextureInfo* hostInput = nullptr;  // the host's input 0, during the frame only
-    GLuint inputTexture = 0;  // the host's texture, or the stabilised one once that pass ran
+    GLuint inputTexture = 0;  // the host's texture (the stabilised one is the stabilisation's output)
     float maxU = 1.f;         // picture width / hardware width
     float maxV = 1.f;
     int viewportX = 0, viewportY = 0, viewportWidth = 0, viewportHeight = 0;  // GL viewport on entry
@@ -21,7 +22,11 @@ struct FrameContext {
     float fieldTexelX = 1.f / 480.f;
     float fieldTexelY = 1.f / 16.f;
     double hostTime = 0.0;            // seconds, whatever unit the host counts in
-    float frameStepSeconds = 1.f / 60.f;  // the previous frame's until the step update
+    // The frame step is updated once per frame, after the motion field and before the physics
+    // passes: the passes before that point (stabilisation, reveal, mask-field stabilisation,
+    // motion field) read the previous frame's step, the physics passes and later this one's.
+    float previousFrameStepSeconds = 1.f / 60.f;
+    float frameStepSeconds = 1.f / 60.f;
     float beatClock = 0.f;
 };
 
@@ -48,8 +53,9 @@ struct FrameControls {
     float delay = 0.f;
 };
 
-// This frame's analysis fields, as the passes after the fields stage read them.
+// This frame's input and analysis fields, as the passes after the fields stage read them.
 struct FieldTextures {
+    GLuint input = 0;    // the host's input, or its stabilised copy when that pass ran
     GLuint mask = 0;     // the stabilised mask field
     GLuint motion = 0;   // the motion field; 0 when the effect runs none
     GLuint physics = 0;  // the physics field

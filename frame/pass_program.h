@@ -20,6 +20,10 @@ enum class PassShader {
     kReveal,
     kHistoryCopy,
     kBlitCopy,
+    kDebrisSimulation,
+    kDebrisAtlas,
+    kDebrisPieces,  // its fragment text; the vertex text is the pass's own
+    kDebrisComposite,
 };
 
 std::string_view FieldVertexText();

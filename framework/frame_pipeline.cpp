@@ -24,31 +24,34 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
                                            static_cast<int>(HostViewport().height), maxTextureSize_);
     if (!EnsureFieldTargets(fieldHeight)) return ffgl::kFailure;
 
-    FrameContext& frame = frame_;
     ReadControls(controls_);
-    frame.fieldHeight = fieldHeight;
-    BeginFrame(input, frame);
+    BeginFrame(input, fieldHeight, frame_);
+    const FrameContext& frame = frame_;  // complete: every pass reads it, none changes it
+    const MemorySettings& memory = config_.memory;
+    FramePasses& passes = passes_;
 
     perfLog_.PerfFrameStart();
     PassTimingMark(kPassStab);
-    passes_.stabilisation.Resize(frame, controls_);
-    passes_.stabilisation.Run(frame, controls_);
+    passes.stabilisation.Resize(frame, controls_);
+    passes.stabilisation.Run(frame, controls_);
+    const GLuint stabilisedInput = passes.stabilisation.Output(frame);
 
     PassTimingMark(kPassFields);
-    RunFields(frame);
+    RunFields(frame, stabilisedInput);
     AfterFields();
+    fields_ = CurrentFields(stabilisedInput);
+    const FieldTextures& fields = fields_;
 
-    FramePasses& passes = passes_;
     passes.memory.Resize(frame);
     PassTimingMark(kPassHist);
-    if (historyCount > 0) passes.memory.RunHistory(frame, controls_);
+    if (memory.historyCount > 0) passes.memory.RunHistory(frame, controls_, stabilisedInput);
     PassTimingMark(kPassPre);
-    if (preEnabled) passes.memory.RunPrePass(frame, CurrentFields());
+    if (memory.preEnabled) passes.memory.RunPrePass(frame, fields);
     PassTimingMark(kPassState);
-    if (stateEnabled) passes.memory.RunStatePasses(frame, CurrentFields());
+    if (memory.stateEnabled) passes.memory.RunStatePasses(frame, fields);
 
     PassTimingMark(kPassMain);
-    const MainRoute route = RunMainPass(frame);
+    const MainRoute route = RunMainPass(frame, fields);
     PassTimingMark(kPassBlit);
     if (route == MainRoute::kScaled) passes.main.Blit(frame);
     PassTimingMark(kPassDebris);
@@ -57,7 +60,7 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
     glActiveTexture(GL_TEXTURE0);
     PassTimingReport();
     perfLog_.PerfFrameEnd(frame.viewportWidth, frame.viewportHeight, frame.renderScale);
-    frame.hostInput = nullptr;  // the host's record is valid only during this call
+    frame_.hostInput = nullptr;  // the host's record is valid only during this call
     return ffgl::kSuccess;
 }
 
@@ -82,8 +85,9 @@ bool FXBase::EnsureFieldTargets(int fieldHeight) {
     return true;
 }
 
-void FXBase::BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame) {
+void FXBase::BeginFrame(const ffgl::TextureInfo& input, int fieldHeight, FrameContext& frame) {
     frame.hostInput = &input;
+    frame.fieldHeight = fieldHeight;
     frame.inputTexture = input.handle;
     frame.maxU = input.hardwareWidth > 0 ? static_cast<float>(input.width) / static_cast<float>(input.hardwareWidth) : 1.f;
     frame.maxV =
@@ -91,7 +95,9 @@ void FXBase::BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame) {
     frame.fieldTexelX = 1.f / static_cast<float>(kFieldWidth);
     frame.fieldTexelY = 1.f / static_cast<float>(frame.fieldHeight);
     frame.hostTime = HostTime();
-    frame.frameStepSeconds = frameStep_.StepSeconds();
+    // Both steps of the frame: the passes before the physics read the previous one.
+    frame.previousFrameStepSeconds = frameStep_.StepSeconds();
+    frame.frameStepSeconds = frameStep_.Update(frame.hostTime, HostTimeUnitSeconds());
 
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -104,7 +110,7 @@ void FXBase::BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame) {
                                           frame.viewportHeight);
     frame.internalWidth = ScaledSize(frame.viewportWidth, frame.renderScale);
     frame.internalHeight = ScaledSize(frame.viewportHeight, frame.renderScale);
-    frame.bigOutput = IsBigOutput(genericInertia, frame.internalWidth, frame.internalHeight);
+    frame.bigOutput = IsBigOutput(config_.genericInertia, frame.internalWidth, frame.internalHeight);
 
     // A drop of the bar phase by more than half a bar starts a new bar.
     const float barPhase = HostBarPhase();
@@ -113,33 +119,30 @@ void FXBase::BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame) {
     frame.beatClock = barCount_ + barPhase;
 }
 
-void FXBase::RunFields(FrameContext& frame) {
+void FXBase::RunFields(const FrameContext& frame, GLuint input) {
+    if (!FieldsWanted()) return;
     FramePasses& passes = passes_;
-    const bool wanted = FieldsWanted();
     ffglex::ScopedViewport viewport(0, 0, kFieldWidth, frame.fieldHeight);
-    if (wanted) passes.mask.Run(frame, controls_);
-    if (wanted && motionAnalysis) passes.motion.Run(frame, controls_);
-    // The passes before this update use the previous frame's step; physics and later this one.
-    frame.frameStepSeconds = frameStep_.Update(frame.hostTime, HostTimeUnitSeconds());
-    if (wanted) passes.physics.Run(frame, controls_, passes.mask.Field());
+    passes.mask.Run(frame, controls_, input);
+    if (config_.motionAnalysis) passes.motion.Run(frame, controls_, input);
+    passes.physics.Run(frame, controls_, passes.mask.Field());
 }
 
-FieldTextures FXBase::CurrentFields() const {
+FieldTextures FXBase::CurrentFields(GLuint input) const {
     FieldTextures fields;
+    fields.input = input;
     fields.mask = passes_.mask.Field().Texture();
-    fields.motion = motionAnalysis ? passes_.motion.Field().Texture() : 0;
+    fields.motion = config_.motionAnalysis ? passes_.motion.Field().Texture() : 0;
     fields.physics = passes_.physics.Field().Texture();
     return fields;
 }
 
-MainRoute FXBase::RunMainPass(const FrameContext& frame) {
+MainRoute FXBase::RunMainPass(const FrameContext& frame, const FieldTextures& fields) {
     FramePasses& passes = passes_;
     MainPassInputs inputs;
-    inputs.fields = CurrentFields();
-    inputs.motionAnalysis = motionAnalysis;
-    inputs.genericInertia = genericInertia;
+    inputs.fields = fields;
     inputs.inertiaField = passes.physics.InertiaField().Texture();
-    inputs.motionReveal = motionReveal;
+    inputs.memory = &passes.memory;
     inputs.revealField = passes.stabilisation.RevealPair().Present() ? passes.stabilisation.RevealField().Texture() : 0;
 
     // Debris: a material, an amount above 0.001 and its resources, tested in that order.
@@ -155,18 +158,14 @@ MainRoute FXBase::RunMainPass(const FrameContext& frame) {
     return MainRoute::kDirect;
 }
 
-void FXBase::BindMemoryTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame) {
-    passes_.memory.BindForMainPass(program, units, frame);
-}
-
 void FXBase::BeforeDraw(const ffglex::Shader& program) {
-    if (brandEnabled) BindBrand(program.Program());
+    if (config_.brandEnabled) BindBrand(program.Program());
     BeforeMainDraw();
 }
 
 void FXBase::AfterDraw() {
     AfterMainDraw();
-    if (brandEnabled) UnbindBrand();
+    if (config_.brandEnabled) UnbindBrand();
 }
 
 DebrisControls FXBase::DebrisControlsOf(const FrameControls& controls) const {
@@ -184,7 +183,7 @@ bool FXBase::PrepareDebris(int internalWidth, int internalHeight) {
 }
 
 void FXBase::RenderDebris(const FrameContext& frame) {
-    const FieldTextures fields = CurrentFields();
+    const FieldTextures fields = CurrentFields(0);
     DebrisInputs inputs;
     inputs.physicsField = fields.physics;
     inputs.maskField = fields.mask;

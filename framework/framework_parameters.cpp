@@ -20,20 +20,20 @@ std::string DisplayNameOf(std::string name) {
 
 }  // namespace
 
-void FXBase::AddFrameworkParameters(std::string_view source, bool make3D, int scopeKind) {
+void FXBase::AddFrameworkParameters(std::string_view source, FrameworkConfig& config) {
     // An effect with its own "Motion_Sens" owns its motion controls.
     if (FindParam("Motion_Sens") == nullptr) {
-        motionReveal = true;
+        config.motionReveal = true;
         AddParam(ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0));
         AddParam(ParamRange::Create("Motion", 1.0f, {0.f, 1.f}));
         AddParam(ParamRange::Create("Motion_Sens", 0.6f, {0.f, 1.f}));
         AddParam(ParamRange::Create("Motion_Decay", 0.92f, {0.f, 0.99f}));
-        motionAnalysis = true;
+        config.motionAnalysis = true;
     }
     // An effect that reads the body velocity or mentions inertia handles inertia itself.
-    genericInertia = source.find("bodyVel") == std::string_view::npos &&
-                     source.find("inertia") == std::string_view::npos;
-    if (make3D) AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.f, 1.f}));
+    config.genericInertia = source.find("bodyVel") == std::string_view::npos &&
+                            source.find("inertia") == std::string_view::npos;
+    if (config.make3D) AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.f, 1.f}));
     AddParam(ParamRange::Create("Debris", 0.35f, {0.f, 1.f}));
     AddParam(ParamRange::Create("Collide", 1.0f, {0.f, 1.f}));
     AddParam(ParamRange::Create("Ground", 1.0f, {0.f, 1.f}));
@@ -43,9 +43,9 @@ void FXBase::AddFrameworkParameters(std::string_view source, bool make3D, int sc
                                  0));
     AddParam(ParamRange::Create("Edge_Smooth", 0.8f, {0.f, 1.f}));
     AddParam(ParamRange::Create("Inertia", 1.0f, {0.f, 2.f}));
-    AddParam(ParamOption::Create("Scope", {"Full Frame", "Person"}, scopeKind == 2 ? 0 : 1));
+    AddParam(ParamOption::Create("Scope", {"Full Frame", "Person"}, config.scopeKind == scope_kinds::kFullFrame ? 0 : 1));
     AddParam(ParamOption::Create("Mask_Source", {"Alpha (ZeltoAlpha)", "Luma Key"},
-                                 scopeKind == 1 ? 1 : 0));
+                                 config.scopeKind == scope_kinds::kPersonLumaKey ? 1 : 0));
     AddParam(ParamRange::Create("Luma_Key", 0.12f, {0.f, 1.f}));
     AddParam(ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
 

@@ -17,51 +17,66 @@ FXBase::FXBase()
 FXBase::~FXBase() = default;
 
 void FXBase::SetupFramework(std::string_view source, bool make3D, int autoMaterialIndex, int scopeKind) {
-    autoMaterial = std::clamp(autoMaterialIndex, 0, 9);
-    passes_.debris.SetAutoMaterial(autoMaterial);
-    AddFrameworkParameters(source, make3D, scopeKind);
+    if (setUp_) return;
+    FrameworkConfig& config = config_;
+    config.make3D = make3D;
+    config.autoMaterial = std::clamp(autoMaterialIndex, 0, kDebrisMaterialCount - 1);
+    config.scopeKind = scopeKind;
+    AddFrameworkParameters(source, config);
     ResolveControlIndices();
 
     CompositionSwitches switches;
-    switches.genericInertia = genericInertia;
-    switches.make3D = make3D;
-    switches.motionReveal = motionReveal;
-    switches.brandEnabled = brandEnabled;
+    switches.genericInertia = config.genericInertia;
+    switches.make3D = config.make3D;
+    switches.motionReveal = config.motionReveal;
+    switches.brandEnabled = config.brandEnabled;
     SetFragmentShader(ComposeMainText(source, switches));
-    if (preEnabled) preSource = ComposePreText(source);
-    if (stateEnabled) stateSource = ComposeStateText(source);
+    if (config.memory.preEnabled) config.preSource = ComposePreText(source);
+    if (config.memory.stateEnabled) config.stateSource = ComposeStateText(source);
+    setUp_ = true;
 }
 
 void FXBase::EnableState(float scale, int iterations) {
-    stateEnabled = true;
-    stateScale = scale;
-    stateIterations = std::max(1, iterations);
+    if (setUp_) return;
+    MemorySettings& memory = config_.memory;
+    memory.stateEnabled = true;
+    memory.stateScale = scale;
+    memory.stateIterations = std::max(1, iterations);
 }
 
 void FXBase::EnablePre(float scale, double pixelCap, int fixedWidth, int fixedHeight) {
-    preEnabled = true;
-    preScale = scale;
-    prePixelCap = pixelCap;
-    preFixedWidth = fixedWidth;
-    preFixedHeight = fixedHeight;
+    if (setUp_) return;
+    MemorySettings& memory = config_.memory;
+    memory.preEnabled = true;
+    memory.preScale = scale;
+    memory.prePixelCap = pixelCap;
+    memory.preFixedWidth = fixedWidth;
+    memory.preFixedHeight = fixedHeight;
 }
 
 void FXBase::EnableHistory(int count, float scale, float intervalSeconds) {
-    historyCount = std::clamp(count, 0, 4);
-    historyScale = scale;
-    historyInterval = intervalSeconds;
+    if (setUp_) return;
+    MemorySettings& memory = config_.memory;
+    memory.historyCount = std::clamp(count, 0, 4);
+    memory.historyScale = scale;
+    memory.historyInterval = intervalSeconds;
+}
+
+void FXBase::EnableBrand() {
+    if (!setUp_) config_.brandEnabled = true;
 }
 
 std::string_view FXBase::PassFragmentText(PassShader) const { return {}; }
 
 void FXBase::AddEffectUniforms(ffglex::UniformLayout& layout) const {
+    const FrameworkConfig& config = config_;
     FrameworkSamplers samplers;
-    samplers.motionField = motionAnalysis;
-    samplers.inertiaField = genericInertia;
-    samplers.revealField = motionReveal;
-    samplers.history = historyCount > 0;
-    samplers.stateTex = stateEnabled;
-    samplers.preTex = preEnabled;
+    samplers.motionField = config.motionAnalysis;
+    samplers.inertiaField = config.genericInertia;
+    samplers.revealField = config.motionReveal;
+    samplers.history = config.memory.historyCount > 0;
+    samplers.stateTex = config.memory.stateEnabled;
+    samplers.preTex = config.memory.preEnabled;
     AddFrameworkUniforms(layout, samplers);
 }
 
@@ -79,30 +94,18 @@ ffgl::Value FXBase::InitGLResources() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     maxTextureSize_ = maxTextureSize;
 
-    MemorySettings memory;
-    memory.historyCount = historyCount;
-    memory.historyScale = historyScale;
-    memory.historyInterval = historyInterval;
-    memory.preEnabled = preEnabled;
-    memory.preScale = preScale;
-    memory.prePixelCap = prePixelCap;
-    memory.preFixedWidth = preFixedWidth;
-    memory.preFixedHeight = preFixedHeight;
-    memory.stateEnabled = stateEnabled;
-    memory.stateScale = stateScale;
-    memory.stateIterations = stateIterations;
-
     // In pass order; the first program that fails ends the initialisation, and the SDK's GL
     // release then gives back what was built.
+    const FrameworkConfig& config = config_;
     const PassProgramBuilder& builder = *this;
     FramePasses& passes = passes_;
-    const bool built = passes.mask.Init(builder, quad_) &&
-                       (!motionAnalysis || passes.motion.Init(builder, quad_)) &&
-                       passes.memory.Init(builder, quad_, *this, memory, stateSource, preSource) &&
-                       passes.physics.Init(builder, quad_, genericInertia) &&
-                       passes.stabilisation.Init(builder, quad_, motionReveal);
+    const bool built = passes.mask.Init(config, builder, quad_) && passes.motion.Init(config, builder, quad_) &&
+                       passes.memory.Init(config, builder, quad_, *this) &&
+                       passes.physics.Init(config, builder, quad_) &&
+                       passes.stabilisation.Init(config, builder, quad_);
     if (!built) return ffgl::kFailure;
-    passes.main.Init(builder, quad_);
+    passes.main.Init(config, builder, quad_);
+    passes.debris.Init(config, builder, quad_);
     PassTimingAttach();
     timingAttached_ = true;
     return ffgl::kSuccess;

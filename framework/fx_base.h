@@ -24,6 +24,7 @@
 #include "frame/field_size.h"
 #include "frame/frame_context.h"
 #include "frame/frame_step.h"
+#include "frame/framework_config.h"
 #include "frame/pass_program.h"
 #include "frame/shared_target_pool.h"
 #include "framework/main_pass.h"
@@ -40,7 +41,7 @@ struct FramePasses {
     BodyPhysicsPass physics;  // with the inertia low-pass
     MemoryPasses memory;
     MainPass main;
-    DebrisPass debris{0};  // its "Auto" material is set with the effect's
+    DebrisPass debris;
 };
 
 class FXBase : public ffglqs::Effect,
@@ -67,31 +68,16 @@ public:
     // effect whose own source reads none of them knows that its controls need none now.
     virtual bool FieldsWanted() const { return true; }
 
-    // Switches and settings, fixed at construction.
-    int autoMaterial = 0;
-    bool motionAnalysis = false;
-    bool motionReveal = false;
-    bool genericInertia = false;
-    bool brandEnabled = false;
-    bool stateEnabled = false;
-    float stateScale = 1.0f;
-    int stateIterations = 1;
-    bool preEnabled = false;
-    float preScale = 0.5f;
-    double prePixelCap = 1036800.0;
-    int preFixedWidth = 0;
-    int preFixedHeight = 0;
-    int historyCount = 0;
-    float historyScale = 0.5f;
-    float historyInterval = 0.1f;
-    std::string preSource;
-    std::string stateSource;
+    // What the set-up decided: complete once SetupFramework has run, never changed after.
+    const FrameworkConfig& Config() const { return config_; }
 
     // The pass families, for hooks and diagnostics that read what a pass made.
     const FramePasses& Passes() const { return passes_; }
     // The values and controls of the last frame RenderFrame ran.
     const FrameContext& LastFrame() const { return frame_; }
     const FrameControls& LastControls() const { return controls_; }
+    // The input (stabilised or the host's) and fields the passes after the fields stage read.
+    const FieldTextures& LastFields() const { return fields_; }
     float BarCount() const { return barCount_; }
     int ProgramsHeld() const;
 
@@ -99,10 +85,11 @@ protected:
     // Called once, at the end of the effect's constructor, after its own parameters.
     void SetupFramework(std::string_view source, bool make3D, int autoMaterialIndex, int scopeKind);
 
-    // Called from an effect's constructor before SetupFramework.
+    // Called from an effect's constructor before SetupFramework; afterwards they change nothing.
     void EnableState(float scale = 1.0f, int iterations = 1);
     void EnablePre(float scale = 0.5f, double pixelCap = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
     void EnableHistory(int count, float scale = 0.5f, float intervalSeconds = 0.1f);
+    void EnableBrand();
 
     // A replacement for the fragment text of one of the framework's passes; empty keeps the
     // pass's own. Tests replace one to force a build failure.
@@ -124,7 +111,8 @@ private:
             lumaKey = -1, renderScale = -1, delay = -1;
     };
 
-    void AddFrameworkParameters(std::string_view source, bool make3D, int scopeKind);
+    // Adds the framework's parameters and derives the switches that depend on them into `config`.
+    void AddFrameworkParameters(std::string_view source, FrameworkConfig& config);
     void ResolveControlIndices();
     void ReadControls(FrameControls& controls) const;
     float ValueAt(int index, float fallback) const;
@@ -133,22 +121,23 @@ private:
     bool BuildEffectProgram(ffglex::Shader& program, const std::string& composedSource) override;
     void SendEffectUniforms(const ffglex::Shader& program) override;
     // MainDrawHooks.
-    void BindMemoryTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
-                            const FrameContext& frame) override;
     void BeforeDraw(const ffglex::Shader& program) override;
     void AfterDraw() override;
 
     // Frame pipeline (frame_pipeline.cpp).
     bool EnsureFieldTargets(int fieldHeight);
-    void BeginFrame(const ffgl::TextureInfo& input, FrameContext& frame);
-    void RunFields(FrameContext& frame);
-    MainRoute RunMainPass(const FrameContext& frame);
-    FieldTextures CurrentFields() const;
+    void BeginFrame(const ffgl::TextureInfo& input, int fieldHeight, FrameContext& frame);
+    void RunFields(const FrameContext& frame, GLuint input);
+    MainRoute RunMainPass(const FrameContext& frame, const FieldTextures& fields);
+    FieldTextures CurrentFields(GLuint input) const;
 
+    FrameworkConfig config_;
+    bool setUp_ = false;  // SetupFramework has run: the config is complete
     FramePasses passes_;
     ControlIndices indices_;
     FrameContext frame_;
     FrameControls controls_;
+    FieldTextures fields_;
     FrameStepClock frameStep_;
     int fieldHeight_ = 0;  // of the analysis-field targets last made; 0 for none
     int maxTextureSize_ = kMaxFieldHeight;  // the context's, read at GL initialisation

@@ -5,7 +5,8 @@
 
 namespace zelto {
 
-void MainPass::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+void MainPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
+    config_ = &config;
     builder_ = &builder;
     quad_ = &quad;
 }
@@ -46,7 +47,8 @@ void MainPass::Draw(const FrameContext& frame, const ffglex::Shader& program, co
     namespace u = effect_uniforms;
     ffglex::ScopedProgram use(program.Program());
     ffglex::ScopedTextureUnits units;
-    units.Bind(units::kInput, frame.inputTexture);
+    const FrameworkConfig& config = *config_;
+    units.Bind(units::kInput, inputs.fields.input);
     program.SetVec2(u::kMaxUV, frame.maxU, frame.maxV);
     program.SetVec2(u::kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
     if (offscreen != nullptr)
@@ -54,14 +56,14 @@ void MainPass::Draw(const FrameContext& frame, const ffglex::Shader& program, co
                         static_cast<float>(offscreen->Height()));
     units.Bind(units::kMaskField, inputs.fields.mask);
     program.SetFloat(u::kBeatClock, frame.beatClock);
-    if (inputs.motionAnalysis) units.Bind(units::kMotionField, inputs.fields.motion);
+    if (config.motionAnalysis) units.Bind(units::kMotionField, inputs.fields.motion);
     units.Bind(units::kPhysField, inputs.fields.physics);
-    if (inputs.genericInertia) {
+    if (config.genericInertia) {
         if (frame.bigOutput) units.Bind(units::kInertiaField, inputs.inertiaField);
         program.SetFloat(u::kInertiaPre, frame.bigOutput ? 1.f : 0.f);
     }
-    if (inputs.motionReveal && inputs.revealField != 0) units.Bind(units::kRevealField, inputs.revealField);
-    hooks.BindMemoryTextures(program, units, frame);
+    if (config.motionReveal && inputs.revealField != 0) units.Bind(units::kRevealField, inputs.revealField);
+    if (inputs.memory != nullptr) inputs.memory->BindForMainPass(program, units, frame);
 
     hooks.BeforeDraw(program);
     quad_->Draw();

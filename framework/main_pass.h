@@ -4,9 +4,11 @@
 #pragma once
 
 #include "frame/frame_context.h"
+#include "frame/framework_config.h"
 #include "frame/pass_program.h"
 #include "frame/shared_target_pool.h"
 #include "framework/effect_uniforms.h"
+#include "framework/memory_passes.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"
@@ -17,13 +19,10 @@ namespace zelto {
 // Where the main program draws this frame.
 enum class MainRoute { kDirect, kScaled, kDebris };
 
-// The effect's side of the main draw: its switches and the hooks around the draw.
+// The effect's hooks around the main draw.
 class MainDrawHooks {
 public:
     virtual ~MainDrawHooks() = default;
-    // Binds what the effect's memory passes made (history, state, pre-pass).
-    virtual void BindMemoryTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
-                                    const FrameContext& frame) = 0;
     virtual void BeforeDraw(const ffglex::Shader& program) = 0;
     virtual void AfterDraw() = 0;
 };
@@ -31,16 +30,14 @@ public:
 // The main program's inputs from the fields stage.
 struct MainPassInputs {
     FieldTextures fields;
-    bool motionAnalysis = false;
-    bool genericInertia = false;
     GLuint inertiaField = 0;  // for big outputs
-    bool motionReveal = false;
     GLuint revealField = 0;   // 0 when no reveal field exists
+    const MemoryPasses* memory = nullptr;  // what the effect's memory passes made, if any
 };
 
 class MainPass {
 public:
-    void Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
+    void Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
     // Scaled route's target: below render scale 0.999, the blit program (built on first use,
     // a failure remembered) and a pool target at the internal size. False renders directly.
     bool PrepareScaled(const FrameContext& frame);
@@ -60,6 +57,7 @@ public:
     bool BlitProgramReady() const { return blitProgram_.IsReady(); }
 
 private:
+    const FrameworkConfig* config_ = nullptr;
     const PassProgramBuilder* builder_ = nullptr;
     const ffglex::ScreenQuad* quad_ = nullptr;
     ffglex::Shader blitProgram_;

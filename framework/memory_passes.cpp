@@ -52,47 +52,46 @@ void PrePassSize(int internalWidth, int internalHeight, float scale, double pixe
     CapArea(width, height, std::max(4096.0, pixelCap));
 }
 
-bool MemoryPasses::Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, EffectPrograms& effect,
-                        const MemorySettings& settings, const std::string& stateSource, const std::string& preSource) {
+bool MemoryPasses::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
+                        const ffglex::ScreenQuad& quad, EffectPrograms& effect) {
     quad_ = &quad;
     effect_ = &effect;
-    settings_ = settings;
-    settings_.historyCount = std::clamp(settings.historyCount, 0, 4);
+    settings_ = &config.memory;
     const ffglex::UniformLayout history{{"maxUV"}, {{"inputTexture", units::kPassInput0}}};
-    return (!settings_.stateEnabled || effect.BuildEffectProgram(stateProgram_, stateSource)) &&
-           (!settings_.preEnabled || effect.BuildEffectProgram(preProgram_, preSource)) &&
-           (settings_.historyCount <= 0 || builder.Build(historyProgram_, PassShader::kHistoryCopy,
+    return (!settings_->stateEnabled || effect.BuildEffectProgram(stateProgram_, config.stateSource)) &&
+           (!settings_->preEnabled || effect.BuildEffectProgram(preProgram_, config.preSource)) &&
+           (settings_->historyCount <= 0 || builder.Build(historyProgram_, PassShader::kHistoryCopy,
                                                          {glsl::kHistoryCopy, glsl::kHistoryCopySize}, history));
 }
 
 void MemoryPasses::Resize(const FrameContext& frame) {
-    if (settings_.historyCount > 0) {
+    if (settings_->historyCount > 0) {
         int w = 0, h = 0;
-        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_.historyScale, w, h);
+        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_->historyScale, w, h);
         if (w != history_.width || h != history_.height || !history_.targets[0].Present()) {
             for (auto& target : history_.targets) target.Release();
             bool created = true;
-            for (int i = 0; i < settings_.historyCount && created; ++i)
+            for (int i = 0; i < settings_->historyCount && created; ++i)
                 created = history_.targets[i].Create(w, h, GL_RGBA8);
             history_.width = created ? w : 0;
             history_.height = created ? h : 0;
             history_.refill = true;
         }
     }
-    if (settings_.preEnabled) {
+    if (settings_->preEnabled) {
         int w = 0, h = 0;
-        PrePassSize(frame.internalWidth, frame.internalHeight, settings_.preScale, settings_.prePixelCap,
-                    settings_.preFixedWidth, settings_.preFixedHeight, w, h);
+        PrePassSize(frame.internalWidth, frame.internalHeight, settings_->preScale, settings_->prePixelCap,
+                    settings_->preFixedWidth, settings_->preFixedHeight, w, h);
         if (w != prePass_.width || h != prePass_.height || !prePass_.target.Present()) {
-            const GLenum format = settings_.preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
+            const GLenum format = settings_->preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
             const bool created = prePass_.target.Create(w, h, format);
             prePass_.width = created ? w : 0;
             prePass_.height = created ? h : 0;
         }
     }
-    if (settings_.stateEnabled) {
+    if (settings_->stateEnabled) {
         int w = 0, h = 0;
-        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_.stateScale, w, h);
+        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_->stateScale, w, h);
         if (w != state_.width || h != state_.height || !state_.pair.Member(0).Present()) {
             state_.pair.Release();
             const bool created = state_.pair.Create(w, h, GL_RGBA16F);
@@ -103,15 +102,15 @@ void MemoryPasses::Resize(const FrameContext& frame) {
     }
 }
 
-void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& controls) {
-    const int count = settings_.historyCount;
+void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& controls, GLuint input) {
+    const int count = settings_->historyCount;
     const bool refill = history_.refill;
     history_.refill = false;
     const double now = frame.hostTime;
     const double sinceLast = now - history_.lastCapture;
     const bool fillAll = history_.lastCapture < 0.0 || sinceLast < 0.0 || sinceLast > 1.5 || refill;
     const double elapsed = history_.lastCapture < 0.0 ? 1e9 : sinceLast;
-    double interval = settings_.historyInterval;
+    double interval = settings_->historyInterval;
     if (controls.hasDelay) interval = std::max(0.02, static_cast<double>(controls.delay));
     if (history_.width <= 0 || !(fillAll || elapsed >= interval)) return;
 
@@ -119,7 +118,7 @@ void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& co
         ffglex::ScopedProgram program(historyProgram_.Program());
         ffglex::ScopedTextureUnits units;
         ffglex::ScopedViewport viewport(0, 0, history_.width, history_.height);
-        units.Bind(units::kPassInput0, frame.inputTexture);
+        units.Bind(units::kPassInput0, input);
         historyProgram_.SetVec2(kHistoryMaxUV, frame.maxU, frame.maxV);
         const int first = fillAll ? 0 : history_.writeIndex;
         const int last = fillAll ? count - 1 : history_.writeIndex;
@@ -138,7 +137,7 @@ void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& co
 void MemoryPasses::BindEffectInputs(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
                                     const FrameContext& frame, const FieldTextures& fields) {
     effect_->SendEffectUniforms(program);
-    units.Bind(units::kInput, frame.inputTexture);
+    units.Bind(units::kInput, fields.input);
     program.SetVec2(u::kMaxUV, frame.maxU, frame.maxV);
     units.Bind(units::kMaskField, fields.mask);
     program.SetVec2(u::kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
@@ -177,7 +176,7 @@ void MemoryPasses::RunStatePasses(const FrameContext& frame, const FieldTextures
     if (state_.width <= 0) return;
 
     ffglex::ScopedViewport viewport(0, 0, state_.width, state_.height);
-    for (int iteration = 0; iteration < settings_.stateIterations; ++iteration) {
+    for (int iteration = 0; iteration < settings_->stateIterations; ++iteration) {
         {
             ffglex::ScopedFramebuffer target(state_.pair.Next().Framebuffer());
             ffglex::ScopedProgram program(stateProgram_.Program());
@@ -195,7 +194,7 @@ void MemoryPasses::RunStatePasses(const FrameContext& frame, const FieldTextures
 
 void MemoryPasses::BindForMainPass(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
                                    const FrameContext& frame) const {
-    const int count = settings_.historyCount;
+    const int count = settings_->historyCount;
     if (count > 0 && history_.width > 0) {
         float ages[4] = {0, 0, 0, 0};
         for (int i = 0; i < 4; ++i) {
@@ -213,12 +212,12 @@ void MemoryPasses::BindForMainPass(const ffglex::Shader& program, ffglex::Scoped
 }
 
 void MemoryPasses::BindStateAndPreTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const {
-    if (settings_.stateEnabled && state_.width > 0) {
+    if (settings_->stateEnabled && state_.width > 0) {
         units.Bind(units::kStateTex, state_.pair.Current().Texture());
         program.SetVec2(u::kStateTexel, 1.f / static_cast<float>(state_.width), 1.f / static_cast<float>(state_.height));
         program.SetFloat(u::kStateDt, state_.stepSeconds);
     }
-    if (settings_.preEnabled && prePass_.width > 0) {
+    if (settings_->preEnabled && prePass_.width > 0) {
         units.Bind(units::kPreTex, prePass_.target.Texture());
         program.SetVec2(u::kPreTexel, 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/frame_context.h"
+#include "frame/framework_config.h"
 #include "frame/pass_program.h"
 #include "frame/ping_pong.h"
 #include "sdk/gl_scopes.h"
@@ -22,21 +23,6 @@ void MemorySize(int viewportWidth, int viewportHeight, float scale, int& width, 
 void PrePassSize(int internalWidth, int internalHeight, float scale, double pixelCap, int fixedWidth,
                  int fixedHeight, int& width, int& height);
 
-// What an effect enabled, fixed at its construction.
-struct MemorySettings {
-    int historyCount = 0;  // 0..4, 0 is off
-    float historyScale = 0.5f;
-    float historyInterval = 0.1f;
-    bool preEnabled = false;
-    float preScale = 0.5f;
-    double prePixelCap = 1036800.0;
-    int preFixedWidth = 0;
-    int preFixedHeight = 0;
-    bool stateEnabled = false;
-    float stateScale = 1.0f;
-    int stateIterations = 1;
-};
-
 // The effect's side of its pre-pass and state programs, which are built like its main program.
 class EffectPrograms {
 public:
@@ -48,12 +34,12 @@ public:
 
 class MemoryPasses {
 public:
-    // Builds, in this order, the state, pre-pass and history programs the settings ask for.
-    bool Init(const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad, EffectPrograms& effect,
-              const MemorySettings& settings, const std::string& stateSource, const std::string& preSource);
+    // Builds, in this order, the state, pre-pass and history programs the configuration asks for.
+    bool Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad,
+              EffectPrograms& effect);
     // (Re)creates the targets whose size this frame changes: the only place they are made.
     void Resize(const FrameContext& frame);
-    void RunHistory(const FrameContext& frame, const FrameControls& controls);
+    void RunHistory(const FrameContext& frame, const FrameControls& controls, GLuint input);
     void RunPrePass(const FrameContext& frame, const FieldTextures& fields);
     void RunStatePasses(const FrameContext& frame, const FieldTextures& fields);
     // The history, state and pre-pass textures for the main program, when allocated.
@@ -94,7 +80,8 @@ private:
 
     const ffglex::ScreenQuad* quad_ = nullptr;
     EffectPrograms* effect_ = nullptr;
-    MemorySettings settings_;
+    static inline const MemorySettings kNothingEnabled{};
+    const MemorySettings* settings_ = &kNothingEnabled;  // the instance's, from Init on
     ffglex::Shader historyProgram_;
     ffglex::Shader preProgram_;
     ffglex::Shader stateProgram_;

@@ -49,6 +49,12 @@ std::string WithoutCommentsAndVersion(std::string_view source) {
     return out;
 }
 
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
 std::string ReplaceWord(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
     out.reserve(text.size());

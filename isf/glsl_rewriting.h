@@ -14,6 +14,9 @@ std::string WithoutCommentsAndVersion(std::string_view source);
 bool IsIdentifierStart(char c);
 bool IsIdentifierChar(char c);
 
+// Replaces every occurrence of `from` (template placeholders).
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
+
 // Replaces every whole word `from` by `to`.
 std::string ReplaceWord(std::string_view text, std::string_view from, std::string_view to);
 

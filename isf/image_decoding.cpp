@@ -13,6 +13,9 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wshadow"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // mingw's GCC 12 inside stb's reader
+#endif
 #endif
 #include <stb/stb_image.h>
 #if defined(__GNUC__)

@@ -150,11 +150,15 @@ std::string EncodePayload(const Payload& payload) {
         PutString(body, file.name);
         PutString(body, file.bytes);
     }
-    std::string out = body;
-    PutU64(out, body.size());
-    PutU32(out, Crc32(body));
-    out += kPayloadMagic;
-    return out;
+    return body + PayloadFooter(body);
+}
+
+std::string PayloadFooter(std::string_view body) {
+    std::string footer;
+    PutU64(footer, body.size());
+    PutU32(footer, Crc32(body));
+    footer += kPayloadMagic;
+    return footer;
 }
 
 std::optional<Payload> DecodePayload(std::string_view fileBytes, Error& error) {

@@ -31,6 +31,9 @@ struct Payload {
     ShaderBundle bundle;
 };
 
+// The footer that closes a body (its size, CRC-32 and the magic).
+std::string PayloadFooter(std::string_view body);
+
 // The bytes to append to the module (body + footer).
 std::string EncodePayload(const Payload& payload);
 

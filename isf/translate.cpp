@@ -11,19 +11,7 @@
 namespace zelto::isf {
 namespace {
 
-// Source-string numbers of "#line": the user's .fs and .vs text; 0 is our own text.
-constexpr int kFragmentSourceNumber = 1;
-constexpr int kVertexSourceNumber = 2;
-
 std::string Embedded(const char* data, std::size_t size) { return std::string(data, size); }
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t position = text.find(from);
-    while (position != std::string::npos) {
-        text.replace(position, from.size(), to);
-        position = text.find(from, position + to.size());
-    }
-}
 
 // ---------------------------------------------------------------- image bindings
 ImageBinding HostInputBinding(const std::string& name, int index) {
@@ -279,6 +267,17 @@ std::string ImageDeclarations(const std::vector<ImageBinding>& images) {
     return text;
 }
 
+// The macros this text defines for the user's code. They are undefined after it, so the
+// framework's text that follows (its wrapper main, its own names) never meets them.
+std::string UndefineMacros(const Document& document, const std::vector<ImageBinding>& images) {
+    std::string text = Embedded(glsl::kIsfUndefineBuiltins, glsl::kIsfUndefineBuiltinsSize);
+    for (const ImageBinding& binding : images) text += "#undef " + binding.isfName + "\n";
+    for (const Input& input : document.inputs) {
+        if (input.type != InputType::Float && input.type != InputType::Image) text += "#undef " + input.name + "\n";
+    }
+    return text;
+}
+
 std::string LineDirective(int line, int sourceNumber) {
     return "\n#line " + std::to_string(line) + " " + std::to_string(sourceNumber) + "\n";
 }
@@ -314,9 +313,11 @@ std::optional<Translation> Translate(const Document& document, Error& error) {
     if (!fragment.Rewrite(fragmentCode, error)) return std::nullopt;
     translation.fragmentSource = SharedPrelude(document, translation.images) +
                                  Embedded(glsl::kIsfFragmentGlobals, glsl::kIsfFragmentGlobalsSize) +
+                                 Embedded(glsl::kIsfBeforeUserCode, glsl::kIsfBeforeUserCodeSize) +
                                  LineDirective(document.fragmentFirstLine, kFragmentSourceNumber) + fragmentCode +
                                  LineDirective(1, 0) +
-                                 Embedded(glsl::kIsfFragmentEntry, glsl::kIsfFragmentEntrySize);
+                                 Embedded(glsl::kIsfFragmentEntry, glsl::kIsfFragmentEntrySize) +
+                                 UndefineMacros(document, translation.images);
 
     if (!document.vertexSource.empty()) {
         std::string vertexCode;

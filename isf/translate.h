@@ -40,6 +40,11 @@ struct TranslationUniforms {
     static constexpr const char* kPassIndex = "isfPassIndex";
 };
 
+// The user's text is framed by "#line <file line> <source>" directives, so a compiler's
+// "<source>:<line>" names the user's own file and line; the translation's own text is source 0.
+constexpr int kFragmentSourceNumber = 1;  // the .fs file
+constexpr int kVertexSourceNumber = 2;    // the .vs file
+
 enum class ImageSource {
     HostInput,   // the plugin's video input `index` (0: inputImage/startImage, 1: endImage)
     PassTarget,  // the target of pass `index`

@@ -19,13 +19,12 @@ constexpr QuadVertex kQuad[6] = {
 
 bool ScreenQuad::Create() {
     Release();
-    vertexArray_ = gl::CreateVertexArray();
     vertexBuffer_ = gl::CreateBuffer();
-    if (vertexArray_ == 0 || vertexBuffer_ == 0) {
+    if (!vertexArray_.Create() || vertexBuffer_ == 0) {
         Release();
         return false;
     }
-    glBindVertexArray(vertexArray_);
+    glBindVertexArray(vertexArray_.Name());
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
@@ -41,16 +40,14 @@ bool ScreenQuad::Create() {
 
 void ScreenQuad::Release() {
     if (vertexBuffer_ != 0) glDeleteBuffers(1, &vertexBuffer_);
-    if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
+    vertexArray_.Release();
     vertexBuffer_ = 0;
-    vertexArray_ = 0;
 }
 
 void ScreenQuad::Draw() const {
-    if (vertexArray_ == 0) return;
-    glBindVertexArray(vertexArray_);
+    if (!vertexArray_.Present()) return;
+    ScopedVertexArray bound(vertexArray_);
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    glBindVertexArray(0);
 }
 
 }  // namespace ffglex

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sdk/gl.h"
+#include "sdk/vertex_array.h"
 
 namespace ffglex {
 
@@ -14,12 +15,12 @@ public:
 
     bool Create();
     void Release();
-    bool Present() const { return vertexArray_ != 0; }
+    bool Present() const { return vertexArray_.Present(); }
     // Draws with whatever program is bound; leaves vertex array 0 bound.
     void Draw() const;
 
 private:
-    GLuint vertexArray_ = 0;
+    VertexArray vertexArray_;
     GLuint vertexBuffer_ = 0;
 };
 

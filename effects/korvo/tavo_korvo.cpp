@@ -14,5 +14,5 @@ TAVO_Korvo::TAVO_Korvo() {
     AddParam(ParamRange::Create("Volume_3D", 0.f, {0.f, 1.f}));
     AddParam(ParamRange::Create("Mix", 1.f, {0.f, 1.f}));
     SetupFramework(std::string_view(zelto::glsl::kKorvo, zelto::glsl::kKorvoSize),
-                   /*make3D=*/true, /*autoMaterialIndex=*/6, /*scopeKind=*/2);
+                   /*make3D=*/true, zelto::materials::kLight, zelto::scope_kinds::kFullFrame);
 }

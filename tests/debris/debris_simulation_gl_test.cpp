@@ -391,7 +391,16 @@ TEST(DebrisDecision, MaterialRows) {
     EXPECT_EQ(DebrisMaterialRow(11, 6), 9);
     EXPECT_EQ(DebrisMaterialRow(40, 6), 9);
     EXPECT_EQ(DebrisMaterialRow(-3, 4), 4);
-    EXPECT_EQ(DebrisPass(42).AutoMaterial(), 9);
+    {
+        // Init makes no GL call: the quad is never created.
+        DebrisPass clamped;
+        FrameworkConfig config;
+        config.autoMaterial = 42;
+        const PassProgramBuilder builder;
+        const ffglex::ScreenQuad quad;
+        clamped.Init(config, builder, quad);
+        EXPECT_EQ(clamped.AutoMaterial(), 9);
+    }
     EXPECT_EQ(kDebrisMaterials[6].mCollide, 0.f);
 }
 
@@ -478,19 +487,18 @@ TEST_F(DebrisSimulationGL, OffAndOnAgainContinues) {
     EXPECT_NEAR(after[9].life, before[9].life - (1.f / 60) / 2.2f, 1e-5f);
 }
 
-class BrokenDebrisPass : public DebrisPass {
-public:
-    BrokenDebrisPass() : DebrisPass(6) {}
-
+class BrokenPiecesBuilder : public PassProgramBuilder {
 protected:
-    std::string_view ShaderText(DebrisShader which) const override {
-        if (which == DebrisShader::kPiecesFragment) return "#version 410 core\nvoid main() { not glsl }\n";
-        return DebrisPass::ShaderText(which);
+    std::string_view PassFragmentText(PassShader which) const override {
+        if (which == PassShader::kDebrisPieces) return "#version 410 core\nvoid main() { not glsl }\n";
+        return PassProgramBuilder::PassFragmentText(which);
     }
 };
 
 TEST_F(DebrisSimulationGL, FailedBuildIsRememberedUntilRelease) {
-    BrokenDebrisPass broken;
+    const BrokenPiecesBuilder brokenPieces;
+    DebrisPass broken;
+    InitStandalone(broken, 6, &brokenPieces);
     EXPECT_FALSE(broken.Prepare(kInternalWidth, kInternalHeight));
     EXPECT_TRUE(broken.Failed());
     EXPECT_EQ(broken.ColourTarget(), nullptr);
@@ -504,7 +512,8 @@ TEST_F(DebrisSimulationGL, FailedBuildIsRememberedUntilRelease) {
 }
 
 TEST_F(DebrisSimulationGL, TargetThatCannotBeMadeIsTriedAgainNextFrame) {
-    DebrisPass pass(6);
+    DebrisPass pass;
+    InitStandalone(pass, 6);
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     EXPECT_FALSE(pass.Prepare(maxSize + 1, 16));

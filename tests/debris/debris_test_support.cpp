@@ -22,13 +22,27 @@ void Upload(const ffglex::RenderTarget& target, const FieldImage& image) {
 
 }  // namespace
 
+void InitStandalone(DebrisPass& pass, int autoMaterial, const PassProgramBuilder* builder) {
+    static const PassProgramBuilder ownTexts;
+    // Like the programs, the quad is kept for the binary: destructors make no GL call.
+    static ffglex::ScreenQuad* quad = [] {
+        auto* made = new ffglex::ScreenQuad;
+        EXPECT_TRUE(made->Create());
+        return made;
+    }();
+    FrameworkConfig config;
+    config.autoMaterial = autoMaterial;
+    pass.Init(config, builder != nullptr ? *builder : ownTexts, *quad);
+}
+
 void DebrisGlTest::SetUpTestSuite() {
     host::GlContext::Shared();
     ASSERT_TRUE(ffglex::EnsureGlLoaded());
     // Holds the programs for the whole binary; destructors make no GL call, so it may simply
     // outlive the tests.
     static DebrisPass* keeper = [] {
-        auto* pass = new DebrisPass(6);
+        auto* pass = new DebrisPass;
+        InitStandalone(*pass, 6);
         pass->Prepare(16, 16);
         return pass;
     }();
@@ -47,8 +61,8 @@ const DebrisMaterial& MaterialFor(int materialOption) {
 }
 
 DebrisRig::DebrisRig(int internalWidth, int internalHeight, int hostWidth, int hostHeight, int autoMaterial)
-    : picture(internalWidth, internalHeight), pass_(autoMaterial), internalWidth_(internalWidth),
-      internalHeight_(internalHeight) {
+    : picture(internalWidth, internalHeight), internalWidth_(internalWidth), internalHeight_(internalHeight) {
+    InitStandalone(pass_, autoMaterial);
     EXPECT_TRUE(maskTexture_.Create(kFieldWidth, kFieldHeight, GL_RGBA32F));
     EXPECT_TRUE(physicsTexture_.Create(kFieldWidth, kFieldHeight, GL_RGBA32F));
     EXPECT_TRUE(motionTexture_.Create(kFieldWidth, kFieldHeight, GL_RGBA32F));

@@ -23,6 +23,11 @@ protected:
 // Options and rows of the material table.
 enum Material { kFragment = 2, kSolid, kLeafPaper, kWater, kViscous, kGasFire, kLight, kSparks, kSandDust, kDigital };
 
+// Sets up a pass run outside an effect: `autoMaterial` as its "Auto", the framework's own
+// program texts (or those of `builder`, which must outlive the pass) and a screen quad that
+// lives as long as the test binary. Needs the shared GL context current.
+void InitStandalone(DebrisPass& pass, int autoMaterial, const PassProgramBuilder* builder = nullptr);
+
 DebrisControls Controls(int materialOption, float amount = 1.f);
 const DebrisMaterial& MaterialFor(int materialOption);
 

@@ -14,32 +14,10 @@
 #include "isf/reader.h"
 #include "isf/translate.h"
 
-namespace {
-
-void PutLittleEndian(std::string& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFFu);
-}
-
-std::uint32_t Crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int k = 0; k < 8; ++k) crc = (crc & 1u) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     std::string file(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if (data[0] & 1u) {
-        const std::string body = file;
-        PutLittleEndian(file, body.size(), 8);
-        PutLittleEndian(file, Crc32(body), 4);
-        file += zelto::isf::kPayloadMagic;
-    }
+    if (data[0] & 1u) file += zelto::isf::PayloadFooter(file);
     zelto::isf::Error error;
     const auto payload = zelto::isf::DecodePayload(file, error);
     if (!payload) {

@@ -2,6 +2,7 @@
 // and link (glslang), and errors name the user's file and line.
 #include <gtest/gtest.h>
 
+#include "effects/isf/isf_shader.h"
 #include "isf/reader.h"
 #include "isf/translate.h"
 #include "tools/zelto_isf/program_check.h"
@@ -26,6 +27,14 @@ Translated TranslateFile(const char* name) {
     return {*document, translation ? *translation : Translation{}};
 }
 
+// The shader as the ISF-host plugin makes it from its payload, or null (and the reason).
+std::shared_ptr<const IsfShader> PluginShader(const char* name, Error& error, const char* vertexText = nullptr) {
+    auto bundle = ReadShaderFiles(kShaders / name, error);
+    if (!bundle) return nullptr;
+    if (vertexText != nullptr) bundle->vertexText = vertexText;
+    return IsfShader::FromBundle(*bundle, error);
+}
+
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -40,15 +49,17 @@ std::string UserPart(const std::string& text) {
 
 class IsfTranslatedPrograms : public testing::TestWithParam<const char*> {};
 
+// The framework's composed main program and the pass program, as the plugin builds them.
 TEST_P(IsfTranslatedPrograms, CompileAndLink) {
-    const Translated t = TranslateFile(GetParam());
     Error error;
-    EXPECT_TRUE(isf_tool::CheckPrograms(t.document, t.translation, error)) << error.OneLine();
+    const auto shader = PluginShader(GetParam(), error);
+    ASSERT_TRUE(shader) << error.OneLine();
+    EXPECT_TRUE(isf_tool::CheckPrograms(shader, error)) << error.OneLine();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shaders, IsfTranslatedPrograms,
                          testing::Values("All Inputs.fs", "Version One.fs", "Gradient Generator.fs", "Cross Fade.fs",
-                                         "Wobble.fs", "Stamp.fs"));
+                                         "Wobble.fs", "Stamp.fs", "Framework Names.fs"));
 
 TEST(IsfTranslate, GivesTheFrameworkOneEntryPointAndRenamesTheShadersMain) {
     const std::string& text = TranslateFile("All Inputs.fs").translation.fragmentSource;
@@ -131,11 +142,9 @@ class IsfTranslateRefusal : public testing::TestWithParam<RefusalCase> {};
 TEST_P(IsfTranslateRefusal, NamesFileLineAndReason) {
     const RefusalCase& c = GetParam();
     Error error;
-    const auto document = LoadDocument(kShaders / c.shader, error);
-    ASSERT_TRUE(document) << error.OneLine();
-    const auto translation = Translate(*document, error);
-    if (translation) {
-        EXPECT_FALSE(isf_tool::CheckPrograms(*document, *translation, error));
+    const auto shader = PluginShader(c.shader, error);
+    if (shader) {
+        EXPECT_FALSE(isf_tool::CheckPrograms(shader, error));
     }
     EXPECT_EQ(error.file, c.file);
     EXPECT_EQ(error.line, c.line);
@@ -151,12 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IsfTranslate, RefusesAVertexShaderErrorAtItsLine) {
     Error error;
-    auto document = LoadDocument(kShaders / "Wobble.fs", error);
-    ASSERT_TRUE(document);
-    document->vertexSource = "void main()\n{\n    isf_vertShaderInit();\n    shifted = undefinedThing;\n}\n";
-    const auto translation = Translate(*document, error);
-    ASSERT_TRUE(translation) << error.OneLine();
-    EXPECT_FALSE(isf_tool::CheckPrograms(*document, *translation, error));
+    const auto shader =
+        PluginShader("Wobble.fs", error, "void main()\n{\n    isf_vertShaderInit();\n    shifted = undefinedThing;\n}\n");
+    ASSERT_TRUE(shader) << error.OneLine();
+    EXPECT_FALSE(isf_tool::CheckPrograms(shader, error));
     EXPECT_EQ(error.file, "Wobble.vs");
     EXPECT_EQ(error.line, 4);
 }

@@ -34,8 +34,8 @@ TEST(Composition, KorvoMainTextOpensWithTheExactSwitchBlock) {
     EXPECT_EQ(text.substr(0, expected.size()), expected);
     // Then the guarded built-ins, unrewritten, then the rewritten library, effect and wrapper.
     EXPECT_EQ(text.substr(expected.size(), zelto::GuardedBuiltinsText().size()), zelto::GuardedBuiltinsText());
-    EXPECT_TRUE(korvo.preSource.empty());
-    EXPECT_TRUE(korvo.stateSource.empty());
+    EXPECT_TRUE(korvo.Config().preSource.empty());
+    EXPECT_TRUE(korvo.Config().stateSource.empty());
 }
 
 TEST(Composition, KorvoMainTextOrderAndRenames) {
@@ -112,7 +112,7 @@ TEST(Composition, GenericInertiaFollowsTheSourceText) {
     };
     for (const Case& c : cases) {
         SetupProbe probe(c.source, false);
-        EXPECT_EQ(probe.genericInertia, c.genericInertia) << c.source;
+        EXPECT_EQ(probe.Config().genericInertia, c.genericInertia) << c.source;
         EXPECT_EQ(probe.FragmentText().find(c.genericInertia ? "#define FX_GENERIC_INERTIA 1"
                                                              : "#define FX_GENERIC_INERTIA 0"),
                   0u);

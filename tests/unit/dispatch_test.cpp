@@ -68,25 +68,30 @@ TEST_F(Dispatch, PrototypeLifecycleAroundInitialiseAndDeinitialise) {
 }
 
 TEST_F(Dispatch, ParameterTableQueries) {
-    EXPECT_EQ(Plugin().ParameterName(22).value_or(""), "Render_Scale");
-    EXPECT_FLOAT_EQ(Plugin().ParameterDefaultFloat(1), 0.12f);
-    EXPECT_EQ(Plugin().ParameterType(0), ffgl::kTypeStandard);
-    EXPECT_EQ(Plugin().ParameterType(16), ffgl::kTypeOption);
-    const auto range = Plugin().Range(2);
+    // The subjects by name; the name query itself is checked at the table's last index.
+    auto index = [this](const char* name) { return Plugin().FindParameter(name).value_or(~0u); };
+    const std::uint32_t copies = index("Copies"), offset = index("Offset"), angle = index("Angle"),
+                        dispersion = index("Dispersion"), material = index("Material"),
+                        maskSource = index("Mask_Source");
+    EXPECT_EQ(Plugin().ParameterName(Plugin().ParameterCount() - 1).value_or(""), "Render_Scale");
+    EXPECT_FLOAT_EQ(Plugin().ParameterDefaultFloat(offset), 0.12f);
+    EXPECT_EQ(Plugin().ParameterType(copies), ffgl::kTypeStandard);
+    EXPECT_EQ(Plugin().ParameterType(material), ffgl::kTypeOption);
+    const auto range = Plugin().Range(angle);
     ASSERT_TRUE(range);
     EXPECT_FLOAT_EQ(range->min, 0.f);
     EXPECT_FLOAT_EQ(range->max, 360.f);
-    EXPECT_EQ(Plugin().ElementCount(16), 12u);
-    EXPECT_EQ(Plugin().ElementCount(0), 0u);
-    EXPECT_EQ(Plugin().ElementName(16, 11).value_or(""), "Digital");
-    EXPECT_FLOAT_EQ(Plugin().ElementValue(16, 11), 11.f);
-    EXPECT_EQ(Plugin().ElementName(20, 0).value_or(""), "Alpha (ZeltoAlpha)");
-    EXPECT_EQ(Plugin().ParameterUsage(3), 0u);
-    EXPECT_EQ(Plugin().ParameterVisibility(3), 1u);
-    EXPECT_EQ(Plugin().ParameterGroup(3).value_or("?"), "");
+    EXPECT_EQ(Plugin().ElementCount(material), 12u);
+    EXPECT_EQ(Plugin().ElementCount(copies), 0u);
+    EXPECT_EQ(Plugin().ElementName(material, 11).value_or(""), "Digital");
+    EXPECT_FLOAT_EQ(Plugin().ElementValue(material, 11), 11.f);
+    EXPECT_EQ(Plugin().ElementName(maskSource, 0).value_or(""), "Alpha (ZeltoAlpha)");
+    EXPECT_EQ(Plugin().ParameterUsage(dispersion), 0u);
+    EXPECT_EQ(Plugin().ParameterVisibility(dispersion), 1u);
+    EXPECT_EQ(Plugin().ParameterGroup(dispersion).value_or("?"), "");
     EXPECT_EQ(Plugin().Call(ffgl::kGetNumFileExtensions, 3), 0u);
-    EXPECT_EQ(Plugin().Call(ffgl::kGetNumElementSeparators, 16), 0u);
-    ffgl::ElementReference separator{16, 0};
+    EXPECT_EQ(Plugin().Call(ffgl::kGetNumElementSeparators, material), 0u);
+    ffgl::ElementReference separator{material, 0};
     EXPECT_EQ(Plugin().Call(ffgl::kGetElementSeparator, ffgl::FromPointer(&separator)), kFailure);
     EXPECT_EQ(Plugin().Call(ffgl::kGetPluginShortName), 0u);
     ffgl::Thumbnail thumbnail{64, 64, nullptr};
@@ -94,14 +99,15 @@ TEST_F(Dispatch, ParameterTableQueries) {
 }
 
 TEST_F(Dispatch, OutOfRangeIndicesAndNullRecordsFailCleanly) {
-    const std::uint32_t bad = 23;
+    const std::uint32_t bad = Plugin().ParameterCount();  // one past the last
+    const std::uint32_t material = Plugin().FindParameter("Material").value_or(~0u);
     EXPECT_FALSE(Plugin().ParameterName(bad));
     EXPECT_FALSE(Plugin().ParameterName(0xFFFFFFFFu));
     EXPECT_EQ(Plugin().ParameterDefault(bad), kFailure);
     EXPECT_EQ(Plugin().ParameterType(bad), kFailure);
     EXPECT_FALSE(Plugin().Range(bad));
     EXPECT_EQ(Plugin().ElementCount(bad), kFailure);
-    EXPECT_FALSE(Plugin().ElementName(16, 12));
+    EXPECT_FALSE(Plugin().ElementName(material, 12));
     EXPECT_FALSE(Plugin().ElementName(bad, 0));
     EXPECT_FALSE(Plugin().ParameterGroup(bad));
     for (std::uint32_t code : {ffgl::kGetRange, ffgl::kGetElementName, ffgl::kGetElementDefault,

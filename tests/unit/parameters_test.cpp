@@ -68,10 +68,10 @@ TEST(Parameters, KorvoHasItsEightThenTheFifteenFrameworkParameters) {
             EXPECT_FLOAT_EQ(param->Elements()[k].value, static_cast<float>(k));
         }
     }
-    EXPECT_TRUE(korvo.motionReveal);
-    EXPECT_TRUE(korvo.motionAnalysis);
-    EXPECT_TRUE(korvo.genericInertia);
-    EXPECT_EQ(korvo.autoMaterial, 6);
+    EXPECT_TRUE(korvo.Config().motionReveal);
+    EXPECT_TRUE(korvo.Config().motionAnalysis);
+    EXPECT_TRUE(korvo.Config().genericInertia);
+    EXPECT_EQ(korvo.Config().autoMaterial, 6);
     EXPECT_EQ(korvo.GetMinInputs(), 1u);
     EXPECT_EQ(korvo.GetMaxInputs(), 1u);
 }
@@ -101,8 +101,8 @@ TEST(Parameters, ScopeKindSelectsScopeAndMaskSourceDefaults) {
 
 TEST(Parameters, OwnMotionSensSuppressesTheMotionControls) {
     ProbeEffect own({"Motion_Sens"}, true, 0, 0);
-    EXPECT_FALSE(own.motionReveal);
-    EXPECT_FALSE(own.motionAnalysis);
+    EXPECT_FALSE(own.Config().motionReveal);
+    EXPECT_FALSE(own.Config().motionAnalysis);
     EXPECT_EQ(own.FindParam("Motion_Mode"), nullptr);
     EXPECT_EQ(own.GetNumParams(), 1u + 11u);
     EXPECT_NE(own.FragmentText().find("#define FX_MOTION_REVEAL 0"), std::string::npos);
@@ -110,7 +110,7 @@ TEST(Parameters, OwnMotionSensSuppressesTheMotionControls) {
     // Only the exact name counts.
     for (const char* near : {"Motion_Sensitivity", "motion_sens", "Motion_sens"}) {
         ProbeEffect other({near}, true, 0, 0);
-        EXPECT_TRUE(other.motionReveal) << near;
+        EXPECT_TRUE(other.Config().motionReveal) << near;
         EXPECT_NE(other.FindParam("Motion_Mode"), nullptr) << near;
     }
 }
@@ -124,9 +124,9 @@ TEST(Parameters, Make3DAddsStudio3DAndDisplayNamesReplaceUnderscores) {
 }
 
 TEST(Parameters, AutoMaterialIsClamped) {
-    EXPECT_EQ(ProbeEffect({}, true, -3, 0).autoMaterial, 0);
-    EXPECT_EQ(ProbeEffect({}, true, 12, 0).autoMaterial, 9);
-    EXPECT_EQ(ProbeEffect({}, true, 4, 0).autoMaterial, 4);
+    EXPECT_EQ(ProbeEffect({}, true, -3, 0).Config().autoMaterial, 0);
+    EXPECT_EQ(ProbeEffect({}, true, 12, 0).Config().autoMaterial, 9);
+    EXPECT_EQ(ProbeEffect({}, true, 4, 0).Config().autoMaterial, 4);
 }
 
 TEST(Parameters, OptionValuesOutsideTheListAreStoredAsZero) {

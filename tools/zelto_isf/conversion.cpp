@@ -2,12 +2,10 @@
 
 #include <chrono>
 
-#include "isf/host_parameters.h"
-#include "isf/pass_size.h"
+#include "effects/isf/isf_shader.h"
 #include "isf/payload.h"
 #include "isf/plugin_identity.h"
 #include "isf/reader.h"
-#include "isf/translate.h"
 #include "tools/zelto_isf/program_check.h"
 
 namespace zelto::isf_tool {
@@ -32,16 +30,12 @@ bool ConvertSteps(const ConversionRequest& request, ConversionResult& result) {
     if (!Identity(request, result)) return false;
     const auto bundle = isf::ReadShaderFiles(request.shaderPath, result.error);
     if (!bundle) return false;
-    const auto document = isf::ParseDocument(*bundle, result.error);
-    if (!document) return false;
-    const auto translation = isf::Translate(*document, result.error);
-    if (!translation) return false;
-    isf::PassSizer sizer;
-    if (!sizer.Compile(*document, result.error)) return false;
-    if (!CheckPrograms(*document, *translation, result.error)) return false;
-    result.kind = document->kind;
-    result.parameterCount = isf::HostParameters(*document).size();
-    result.passCount = document->passes.size();
+    // What the plugin does with its payload when a host loads it, then its programs' check.
+    const auto shader = IsfShader::FromBundle(*bundle, result.error);
+    if (!shader || !CheckPrograms(shader, result.error)) return false;
+    result.kind = shader->document.kind;
+    result.parameterCount = shader->parameters.size();
+    result.passCount = shader->document.passes.size();
     isf::Payload payload{result.pluginName, result.pluginId, *bundle};
     return isf::WritePluginWithPayload(request.hostModulePath, payload, request.outputPath, result.error);
 }

@@ -13,11 +13,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/zelto_isf/conversion.h"
+#include "effects/isf/isf_effect.h"
+#include "effects/isf/isf_shader.h"
 #include "isf/reader.h"
-#include "isf/translate.h"
+#include "tools/zelto_isf/conversion.h"
 #include "tools/zelto_isf/executable_folder.h"
-#include "tools/zelto_isf/program_check.h"
 
 namespace {
 
@@ -101,11 +101,12 @@ int ConvertFolder(const fs::path& folder, const fs::path& outputFolder, const st
 // For a shader's author: the texts the plugin compiles, with the user's lines marked by #line.
 int PrintGlsl(const fs::path& shader) {
     zelto::isf::Error error;
-    const auto document = zelto::isf::LoadDocument(shader, error);
-    const auto translation = document ? zelto::isf::Translate(*document, error) : std::nullopt;
-    if (!translation) return Refuse(error.file, error.message);
-    std::cout << "// ---- vertex\n" << zelto::isf_tool::CheckedVertexText(*translation) << "\n// ---- fragment\n"
-              << zelto::isf_tool::CheckedFragmentText(*document, *translation);
+    const auto bundle = zelto::isf::ReadShaderFiles(shader, error);
+    const auto compiled = bundle ? zelto::IsfShader::FromBundle(*bundle, error) : nullptr;
+    if (!compiled) return Refuse(error.file, error.message);
+    const zelto::IsfProgramTexts texts = zelto::IsfComposedTexts(compiled);
+    std::cout << "// ---- vertex\n" << texts.vertex << "\n// ---- main program fragment\n" << texts.mainFragment;
+    if (compiled->document.passes.size() > 1) std::cout << "\n// ---- pass program fragment\n" << texts.passFragment;
     return 0;
 }
 

@@ -7,15 +7,8 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 
-#include "isf/host_parameters.h"
-#include "sdk_glsl.h"
-
 namespace zelto::isf_tool {
 namespace {
-
-// Numbers the translation gives the user's texts in its "#line" directives.
-constexpr int kFragmentSourceNumber = 1;
-constexpr int kVertexSourceNumber = 2;
 
 // "ERROR: 1:12: 'x' : undeclared identifier" -> the user's file and line, and the reason.
 isf::Error FirstError(const std::string& log, const isf::Document& document, const char* stage) {
@@ -30,10 +23,10 @@ isf::Error FirstError(const std::string& log, const isf::Document& document, con
         std::string reason = match[3].str();
         while (!reason.empty() && (reason.back() == ' ' || reason.back() == '\r')) reason.pop_back();
         error.message = "GLSL: " + reason;
-        if (source == kFragmentSourceNumber) {
+        if (source == isf::kFragmentSourceNumber) {
             error.file = document.fileName;
             error.line = std::stoi(match[2]);
-        } else if (source == kVertexSourceNumber) {
+        } else if (source == isf::kVertexSourceNumber) {
             error.file = document.vertexFileName;
             error.line = std::stoi(match[2]);
         } else {
@@ -53,47 +46,38 @@ bool Parse(glslang::TShader& shader, const std::string& text) {
     return shader.parse(GetDefaultResources(), 410, ECoreProfile, false, true, EShMsgDefault);
 }
 
-}  // namespace
-
-std::string CheckedFragmentText(const isf::Document& document, const isf::Translation& translation) {
-    std::string text(ffglex::glsl::kSdkEffectHeader, ffglex::glsl::kSdkEffectHeaderSize);
-    for (const isf::HostParameter& parameter : isf::HostParameters(document)) {
-        text += "uniform float " + parameter.name + ";\n";
-    }
-    return text + translation.fragmentSource;
-}
-
-std::string CheckedVertexText(const isf::Translation& translation) {
-    return translation.vertexSource.empty()
-               ? std::string(ffglex::glsl::kSdkEffectVertex, ffglex::glsl::kSdkEffectVertexSize)
-               : translation.vertexSource;
-}
-
-bool CheckPrograms(const isf::Document& document, const isf::Translation& translation, isf::Error& error) {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { glslang::InitializeProcess(); });
-
-    const std::string vertexText = CheckedVertexText(translation);
-    const std::string fragmentText = CheckedFragmentText(document, translation);
-
+bool CheckProgram(const isf::Document& document, const std::string& vertexText, const std::string& fragmentText,
+                  const char* program, isf::Error& error) {
     glslang::TShader vertex(EShLangVertex);
     if (!Parse(vertex, vertexText)) {
-        error = FirstError(vertex.getInfoLog(), document, "vertex shader");
+        error = FirstError(vertex.getInfoLog(), document, program);
         return false;
     }
     glslang::TShader fragment(EShLangFragment);
     if (!Parse(fragment, fragmentText)) {
-        error = FirstError(fragment.getInfoLog(), document, "fragment shader");
+        error = FirstError(fragment.getInfoLog(), document, program);
         return false;
     }
-    glslang::TProgram program;
-    program.addShader(&vertex);
-    program.addShader(&fragment);
-    if (!program.link(EShMsgDefault)) {
-        error = FirstError(program.getInfoLog(), document, "link");
+    glslang::TProgram linked;
+    linked.addShader(&vertex);
+    linked.addShader(&fragment);
+    if (!linked.link(EShMsgDefault)) {
+        error = FirstError(linked.getInfoLog(), document, program);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool CheckPrograms(const std::shared_ptr<const IsfShader>& shader, isf::Error& error) {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { glslang::InitializeProcess(); });
+    const IsfProgramTexts texts = IsfComposedTexts(shader);
+    const isf::Document& document = shader->document;
+    if (!CheckProgram(document, texts.vertex, texts.mainFragment, "main program", error)) return false;
+    return document.passes.size() < 2 ||
+           CheckProgram(document, texts.vertex, texts.passFragment, "pass program", error);
 }
 
 }  // namespace zelto::isf_tool
