@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Builds Zelto_Korvo.dll, Zelto_ISF_Host.dll and the Windows test programs (tools/build-windows.sh),
-# checks the DLLs' import and export tables, and runs the tests under Wine on a real WGL context: Mesa's
+# Builds Zelto_Korvo.dll and the Windows test programs (tools/build-windows.sh), checks the
+# DLL's import and export tables, and runs the tests under Wine on a real WGL context: Mesa's
 # llvmpipe through an Xvfb server of our own, OpenGL 4.1 core as a host gives it. Among the
-# tests: ffgl_validate.exe at strictness 5 on Zelto_Korvo.dll (ctest windows_validator_korvo) and on a
-# filter, a transition and a generator converted by zelto_isf.exe (windows_validator_isf_*).
+# tests: ffgl_validate.exe at strictness 5 on the DLL (ctest windows_validator_korvo).
 # Exits non-zero when the build, the table check or any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,27 +19,25 @@ allowed_imports="kernel32.dll msvcrt.dll opengl32.dll"
 expected_exports="SetLogCallback plugMain"
 
 check_dll_tables() {
-    local dll=$1 name tables imports exports failed=0
-    name=$(basename "$dll")
+    local tables imports exports failed=0
     tables=$("$objdump" -p "$dll")
     imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$tables" | tr 'A-Z' 'a-z' | sort -u | xargs)
     exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' <<<"$tables" |
               sort | xargs)
     for import in $imports; do
         if [[ " $allowed_imports " != *" $import "* ]]; then
-            echo "test-windows: $name imports $import (allowed: $allowed_imports)" >&2
+            echo "test-windows: Zelto_Korvo.dll imports $import (allowed: $allowed_imports)" >&2
             failed=1
         fi
     done
     if [[ "$exports" != "$expected_exports" ]]; then
-        echo "test-windows: $name exports '$exports' (expected: '$expected_exports')" >&2
+        echo "test-windows: Zelto_Korvo.dll exports '$exports' (expected: '$expected_exports')" >&2
         failed=1
     fi
-    echo "test-windows: $name imports: $imports; exports: $exports"
+    echo "test-windows: imports: $imports; exports: $exports"
     return $failed
 }
-check_dll_tables "$dll"
-check_dll_tables "$build/Zelto_ISF_Host.dll"
+check_dll_tables
 
 wine=/usr/lib/wine/wine64
 export WINEPREFIX="$build/wine-prefix"
