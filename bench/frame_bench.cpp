@@ -5,18 +5,22 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "effects/korvo/tavo_korvo.h"
 #include "host/demo_figure.h"
 #include "host/gl_context.h"
 #include "host/host_framebuffer.h"
 #include "host/input_texture.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
+#include "sdk/gl_loader.h"
 #include "tools/render/pass_times.h"
 
 namespace {
@@ -161,6 +165,184 @@ void KorvoDebrisFrame(benchmark::State& state) {
 }
 
 BENCHMARK(KorvoDebrisFrame)->Args({1920, 1080})->Args({3840, 2160})->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Specialised main programs ------------------------------------------------------------
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The controls of the "all off" frame: no inertia, stabilisation, relief, volume or motion.
+const std::vector<std::pair<const char*, float>> kAllOff = {
+    {"Inertia", 0.f}, {"Edge_Smooth", 0.f}, {"Studio_3D", 0.f}, {"Volume_3D", 0.f}, {"Motion_Mode", 0.f},
+    {"Motion", 0.f}};
+
+// Korvo in process, specialised against the general program (mainVariantsEnabled off), frames
+// alternating on one context. Argument: 0 the defaults, 1 all off. Counters: each one's median
+// frame in ms and the ratio specialised / general.
+void KorvoMainVariants(benchmark::State& state) {
+    constexpr std::uint32_t kWidth = 1280, kHeight = 720;
+    const ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+    GlContext::Shared();
+    if (!ffglex::EnsureGlLoaded()) {
+        state.SkipWithError("GL entry points");
+        return;
+    }
+    TAVO_Korvo specialised;
+    TAVO_Korvo general;
+    general.mainVariantsEnabled = false;
+    for (TAVO_Korvo* effect : {&specialised, &general}) {
+        if (effect->InitGL(viewport) != ffgl::kSuccess) {
+            state.SkipWithError("InitGL failed");
+            return;
+        }
+        if (state.range(0) == 1)
+            for (const auto& [name, value] : kAllOff) effect->FindParam(name)->SetValue(value);
+    }
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+    InputTexture input = InputTexture::Create(MakeDemoFigure(kWidth, kHeight, 0.0, DemoBackground::kBackdrop));
+    ffgl::TextureInfo* inputs[1] = {input.Info()};
+    double time = 0.0;
+    auto frame = [&](TAVO_Korvo& effect) {
+        const auto start = std::chrono::steady_clock::now();
+        effect.SetTime(time);
+        target.Bind(viewport);
+        const ffgl::ProcessFrame data{1, inputs, target.Framebuffer()};
+        effect.ProcessOpenGL(data);
+        glFinish();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    // The variant links after the first frame and compiles at its first draw.
+    for (int warmUp = 0; warmUp < 4; ++warmUp) {
+        time += 1.0 / 60.0;
+        frame(specialised);
+        frame(general);
+    }
+    std::vector<double> specialisedMs, generalMs;
+    for (auto _ : state) {
+        time += 1.0 / 60.0;
+        specialisedMs.push_back(frame(specialised));
+        generalMs.push_back(frame(general));
+    }
+    state.counters["specialised_ms"] = Median(specialisedMs);
+    state.counters["general_ms"] = Median(generalMs);
+    state.counters["ratio"] = Median(specialisedMs) / Median(generalMs);
+    specialised.DeInitGL();
+    general.DeInitGL();
+    input.Release();
+    target.Release();
+}
+
+BENCHMARK(KorvoMainVariants)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plugin at ZELTO_BASELINE_PLUGIN (another build of it, e.g. an earlier commit) and this
+// one, side by side in one run: Korvo at 1280 x 720, frames alternating. Argument: 0 the
+// defaults, 1 all off. Counters: each one's median frame in ms and the ratio this / baseline.
+void KorvoAgainstBaseline(benchmark::State& state) {
+    const char* baselinePath = std::getenv("ZELTO_BASELINE_PLUGIN");
+    if (baselinePath == nullptr) {
+        state.SkipWithError("set ZELTO_BASELINE_PLUGIN to another build's plugin");
+        return;
+    }
+    constexpr std::uint32_t kWidth = 1280, kHeight = 720;
+    GlContext::Shared();
+    auto library = PluginLibrary::Load(ZELTO_PLUGIN_PATH);
+    auto baselineLibrary = PluginLibrary::Load(baselinePath);
+    library->SetStateChecking(false);
+    baselineLibrary->SetStateChecking(false);
+    auto current = PluginInstance::Instantiate(*library, {0, 0, kWidth, kHeight});
+    auto baseline = PluginInstance::Instantiate(*baselineLibrary, {0, 0, kWidth, kHeight});
+    if (!current || !baseline) {
+        state.SkipWithError("instantiation failed");
+        return;
+    }
+    if (state.range(0) == 1)
+        for (PluginInstance* instance : {&*current, &*baseline})
+            for (const auto& [name, value] : kAllOff) instance->SetParameter(name, value);
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+    InputTexture input = InputTexture::Create(MakeDemoFigure(kWidth, kHeight, 0.0, DemoBackground::kBackdrop));
+    double time = 0.0;
+    auto frame = [&](PluginInstance& instance) {
+        const auto start = std::chrono::steady_clock::now();
+        instance.RenderFrame(HostClock::At(time, 120.f), target, input.Info());
+        glFinish();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int warmUp = 0; warmUp < 4; ++warmUp) {
+        time += 1.0 / 60.0;
+        frame(*current);
+        frame(*baseline);
+    }
+    std::vector<double> currentMs, baselineMs;
+    for (auto _ : state) {
+        time += 1.0 / 60.0;
+        currentMs.push_back(frame(*current));
+        baselineMs.push_back(frame(*baseline));
+    }
+    state.counters["this_ms"] = Median(currentMs);
+    state.counters["baseline_ms"] = Median(baselineMs);
+    state.counters["ratio"] = Median(currentMs) / Median(baselineMs);
+    current->Deinstantiate();
+    baseline->Deinstantiate();
+    input.Release();
+    target.Release();
+}
+
+BENCHMARK(KorvoAgainstBaseline)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The longest frame after a control change that brings in programs not drawn before, this
+// build against ZELTO_BASELINE_PLUGIN, alternating fresh instances (each on its own registry,
+// so nothing is shared between them). Argument: 0 "Material" "None" -> "Sand Dust" ("Debris"
+// at its default), 1 "Studio_3D" 0 -> 1. Run with MESA_SHADER_CACHE_DISABLE=true, or Mesa's
+// disk cache hides the compiles after the first run.
+void KorvoSwitchLongestFrame(benchmark::State& state) {
+    const char* baselinePath = std::getenv("ZELTO_BASELINE_PLUGIN");
+    if (baselinePath == nullptr) {
+        state.SkipWithError("set ZELTO_BASELINE_PLUGIN to another build's plugin");
+        return;
+    }
+    constexpr std::uint32_t kWidth = 1280, kHeight = 720;
+    GlContext::Shared();
+    auto library = PluginLibrary::Load(ZELTO_PLUGIN_PATH);
+    auto baselineLibrary = PluginLibrary::Load(baselinePath);
+    library->SetStateChecking(false);
+    baselineLibrary->SetStateChecking(false);
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+    InputTexture input = InputTexture::Create(MakeDemoFigure(kWidth, kHeight, 0.0, DemoBackground::kBackdrop));
+    const std::pair<const char*, float> change =
+        state.range(0) == 0 ? std::make_pair("Material", 10.f) : std::make_pair("Studio_3D", 1.f);
+    double time = 0.0;
+    auto longestAfterChange = [&](PluginLibrary& plugin) {
+        auto instance = PluginInstance::Instantiate(plugin, {0, 0, kWidth, kHeight});
+        if (!instance) return -1.0;
+        auto frame = [&] {
+            time += 1.0 / 60.0;
+            const auto start = std::chrono::steady_clock::now();
+            instance->RenderFrame(HostClock::At(time, 120.f), target, input.Info());
+            glFinish();
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        for (int settle = 0; settle < 12; ++settle) frame();
+        instance->SetParameter(change.first, change.second);
+        double longest = 0.0;
+        for (int after = 0; after < 8; ++after) longest = std::max(longest, frame());
+        instance->Deinstantiate();
+        return longest;
+    };
+    std::vector<double> currentMs, baselineMs;
+    for (auto _ : state) {
+        currentMs.push_back(longestAfterChange(*library));
+        baselineMs.push_back(longestAfterChange(*baselineLibrary));
+    }
+    state.counters["this_longest_ms"] = Median(currentMs);
+    state.counters["baseline_longest_ms"] = Median(baselineMs);
+    input.Release();
+    target.Release();
+}
+
+BENCHMARK(KorvoSwitchLongestFrame)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

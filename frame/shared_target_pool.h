@@ -7,16 +7,16 @@
 
 #include <cstddef>
 
+#include "sdk/context_registry.h"
 #include "sdk/render_target.h"
 
 namespace zelto {
 
-struct PoolEntry;
-
 class SharedTargetPool {
 public:
-    // A user's reference to an entry, or none.
-    using Handle = PoolEntry*;
+    // A user's reference to an entry, or none (a default handle). A handle whose entry was
+    // freed refers to nothing, even once the entry's slot holds another target.
+    using Handle = ffglex::RegistryHandle;
 
     // Makes `handle` refer to a present target of that size in the current GL context,
     // sharing an existing one when possible. False when no target could be made; the handle

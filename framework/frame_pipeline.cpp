@@ -145,17 +145,41 @@ MainRoute FXBase::RunMainPass(const FrameContext& frame, const FieldTextures& fi
     inputs.memory = &passes.memory;
     inputs.revealField = passes.stabilisation.RevealPair().Present() ? passes.stabilisation.RevealField().Texture() : 0;
 
+    ffglex::Shader& program = MainProgramForFrame();
+
     // Debris: a material, an amount above 0.001 and its resources, tested in that order.
     if (DebrisPass::Wanted(DebrisControlsOf(controls_)) && PrepareDebris(frame.internalWidth, frame.internalHeight)) {
-        passes.main.Draw(frame, shader_, inputs, passes.debris.ColourTarget(), *this);
+        passes.main.Draw(frame, program, inputs, passes.debris.ColourTarget(), *this);
         return MainRoute::kDebris;
     }
     if (frame.renderScale < 0.999f && passes.main.PrepareScaled(frame)) {
-        passes.main.Draw(frame, shader_, inputs, passes.main.ScaledTarget(), *this);
+        passes.main.Draw(frame, program, inputs, passes.main.ScaledTarget(), *this);
         return MainRoute::kScaled;
     }
-    passes.main.Draw(frame, shader_, inputs, nullptr, *this);
+    passes.main.Draw(frame, program, inputs, nullptr, *this);
     return MainRoute::kDirect;
+}
+
+ffglex::Shader& FXBase::MainProgramForFrame() {
+    mainDrawn_ = &shader_;
+    if (!mainVariantsEnabled) return shader_;
+    MainFeatureControls features;
+    features.inertia = controls_.inertia;
+    features.studio3D = ValueAt(studio3DIndex_, 0.f);
+    features.motionMode = controls_.motionMode;
+    features.motion = controls_.motion;
+    float switches[kMaxEffectSwitches] = {};
+    const int switchCount = static_cast<int>(featureSwitches_.size());
+    for (int i = 0; i < switchCount; ++i) switches[i] = ValueAt(featureSwitchIndices_[i], 0.f);
+    features.effectSwitches = switches;
+    features.effectSwitchCount = switchCount;
+    ffglex::Shader* variant = mainVariants_.Select(mainVariants_.Wanted(features), *this);
+    if (variant == nullptr) return shader_;
+    // The SDK sent the standard and parameter uniforms to the general program only.
+    ffglex::ScopedProgram use(variant->Program());
+    SendEffectUniforms(*variant);
+    mainDrawn_ = variant;
+    return *variant;
 }
 
 void FXBase::BeforeDraw(const ffglex::Shader& program) {

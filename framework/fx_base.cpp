@@ -31,6 +31,8 @@ void FXBase::SetupFramework(std::string_view source, bool make3D, int autoMateri
     switches.motionReveal = config.motionReveal;
     switches.brandEnabled = config.brandEnabled;
     SetFragmentShader(ComposeMainText(source, switches));
+    ResolveFeatureSwitches();
+    mainVariants_.Setup(switches, FragmentText(), featureSwitches_);
     if (config.memory.preEnabled) config.preSource = ComposePreText(source);
     if (config.memory.stateEnabled) config.stateSource = ComposeStateText(source);
     setUp_ = true;
@@ -66,6 +68,28 @@ void FXBase::EnableBrand() {
     if (!setUp_) config_.brandEnabled = true;
 }
 
+void FXBase::DeclareFeatureSwitch(std::string_view parameter) {
+    if (!setUp_) featureSwitches_.emplace_back(parameter);
+}
+
+void FXBase::ResolveFeatureSwitches() {
+    auto indexOf = [this](std::string_view name) {
+        for (unsigned i = 0; i < GetNumParams(); ++i)
+            if (ParamAt(i)->GetName() == name) return static_cast<int>(i);
+        return -1;
+    };
+    studio3DIndex_ = indexOf("Studio_3D");
+    // A switch names one of the effect's parameters; one that does not exist is dropped.
+    std::vector<std::string> known;
+    for (const std::string& name : featureSwitches_) {
+        const int index = indexOf(name);
+        if (index < 0 || known.size() == static_cast<std::size_t>(kMaxEffectSwitches)) continue;
+        featureSwitchIndices_[known.size()] = index;
+        known.push_back(name);
+    }
+    featureSwitches_ = std::move(known);
+}
+
 std::string_view FXBase::PassFragmentText(PassShader) const { return {}; }
 
 void FXBase::AddEffectUniforms(ffglex::UniformLayout& layout) const {
@@ -82,6 +106,10 @@ void FXBase::AddEffectUniforms(ffglex::UniformLayout& layout) const {
 
 bool FXBase::BuildEffectProgram(ffglex::Shader& program, const std::string& composedSource) {
     return program.Compile(EffectVertexText(), BuildFragmentText(composedSource), EffectLayout());
+}
+
+bool FXBase::BeginMainVariant(ffglex::Shader& program, const std::string& composedText) {
+    return program.CompileInBackground(VertexText(), BuildFragmentText(composedText), EffectLayout());
 }
 
 void FXBase::SendEffectUniforms(const ffglex::Shader& program) {
@@ -118,6 +146,7 @@ void FXBase::ReleaseGLResources() {
     passes_.physics.Release();
     passes_.memory.Release();
     passes_.main.Release();
+    mainVariants_.Release();
     passes_.debris.Release();
     fieldHeight_ = 0;
     perfLog_.ReleaseGLResources();

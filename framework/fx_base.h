@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "debris/debris_pass.h"
 #include "diagnostics/perf_log.h"
@@ -28,6 +29,7 @@
 #include "frame/pass_program.h"
 #include "frame/shared_target_pool.h"
 #include "framework/main_pass.h"
+#include "framework/main_variants.h"
 #include "framework/memory_passes.h"
 #include "sdk/effect.h"
 
@@ -47,7 +49,8 @@ struct FramePasses {
 class FXBase : public ffglqs::Effect,
                private PassProgramBuilder,
                private EffectPrograms,
-               private MainDrawHooks {
+               private MainDrawHooks,
+               private MainVariantBuilder {
 public:
     FXBase();
     ~FXBase() override;
@@ -70,6 +73,9 @@ public:
 
     // What the set-up decided: complete once SetupFramework has run, never changed after.
     const FrameworkConfig& Config() const { return config_; }
+    // The main program is specialised per set of features in use; off, the general program
+    // always draws (for comparisons and diagnosis).
+    bool mainVariantsEnabled = true;
 
     // The pass families, for hooks and diagnostics that read what a pass made.
     const FramePasses& Passes() const { return passes_; }
@@ -80,6 +86,7 @@ public:
     const FieldTextures& LastFields() const { return fields_; }
     float BarCount() const { return barCount_; }
     int ProgramsHeld() const;
+    const MainVariants& MainProgramVariants() const { return mainVariants_; }
 
 protected:
     // Called once, at the end of the effect's constructor, after its own parameters.
@@ -90,6 +97,14 @@ protected:
     void EnablePre(float scale = 0.5f, double pixelCap = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
     void EnableHistory(int count, float scale = 0.5f, float intervalSeconds = 0.1f);
     void EnableBrand();
+    // Called from an effect's constructor before SetupFramework: one of the effect's own
+    // parameters at whose value 0 its shader skips costly work (Korvo's "Volume_3D"). While
+    // it is 0 the main program is specialised with the parameter as the constant 0.0.
+    void DeclareFeatureSwitch(std::string_view parameter);
+
+    // The main program the frame's main pass draws with (the general program or a specialised
+    // variant of it), for hooks around the main draw that set uniforms of their own.
+    const ffglex::Shader& MainProgramDrawn() const { return *mainDrawn_; }
 
     // A replacement for the fragment text of one of the framework's passes; empty keeps the
     // pass's own. Tests replace one to force a build failure.
@@ -113,6 +128,7 @@ private:
 
     // Adds the framework's parameters and derives the switches that depend on them into `config`.
     void AddFrameworkParameters(std::string_view source, FrameworkConfig& config);
+    void ResolveFeatureSwitches();
     void ResolveControlIndices();
     void ReadControls(FrameControls& controls) const;
     float ValueAt(int index, float fallback) const;
@@ -123,6 +139,11 @@ private:
     // MainDrawHooks.
     void BeforeDraw(const ffglex::Shader& program) override;
     void AfterDraw() override;
+    // MainVariantBuilder.
+    bool BeginMainVariant(ffglex::Shader& program, const std::string& composedText) override;
+    // The main program to draw this frame: a linked variant for the features in use, or the
+    // general one.
+    ffglex::Shader& MainProgramForFrame();
 
     // Frame pipeline (frame_pipeline.cpp).
     bool EnsureFieldTargets(int fieldHeight);
@@ -134,6 +155,11 @@ private:
     FrameworkConfig config_;
     bool setUp_ = false;  // SetupFramework has run: the config is complete
     FramePasses passes_;
+    MainVariants mainVariants_;
+    const ffglex::Shader* mainDrawn_ = &shader_;
+    std::vector<std::string> featureSwitches_;   // declared by the effect, in order
+    int studio3DIndex_ = -1;
+    int featureSwitchIndices_[kMaxEffectSwitches] = {};
     ControlIndices indices_;
     FrameContext frame_;
     FrameControls controls_;

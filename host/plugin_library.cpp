@@ -27,8 +27,9 @@ constexpr std::size_t kCanaryBytes = 16;
 }  // namespace
 
 std::optional<std::string> TextFromValue(ffgl::Value value) {
+    // Some plugins answer a text request they refuse with the failure number, not a null pointer.
     const char* text = ffgl::ToPointer<const char>(value);
-    if (text == nullptr) return std::nullopt;
+    if (text == nullptr || value == ffgl::kFailure) return std::nullopt;
     return std::string(text);
 }
 
@@ -81,8 +82,9 @@ std::vector<std::string> PluginLibrary::TakeStateViolations() {
 }
 
 std::optional<PluginIdentity> PluginLibrary::Info() {
-    const auto* record = ffgl::ToPointer<const ffgl::PluginInfo>(Call(ffgl::kGetInfo));
-    if (record == nullptr) return std::nullopt;
+    const ffgl::Value answer = Call(ffgl::kGetInfo);
+    const auto* record = ffgl::ToPointer<const ffgl::PluginInfo>(answer);
+    if (record == nullptr || answer == ffgl::kFailure) return std::nullopt;
     PluginIdentity identity;
     identity.apiMajor = record->apiMajor;
     identity.apiMinor = record->apiMinor;
@@ -93,8 +95,9 @@ std::optional<PluginIdentity> PluginLibrary::Info() {
 }
 
 std::optional<PluginExtendedIdentity> PluginLibrary::ExtendedInfo() {
-    const auto* record = ffgl::ToPointer<const ffgl::PluginExtendedInfo>(Call(ffgl::kGetExtendedInfo));
-    if (record == nullptr) return std::nullopt;
+    const ffgl::Value answer = Call(ffgl::kGetExtendedInfo);
+    const auto* record = ffgl::ToPointer<const ffgl::PluginExtendedInfo>(answer);
+    if (record == nullptr || answer == ffgl::kFailure) return std::nullopt;
     PluginExtendedIdentity identity;
     identity.versionMajor = record->versionMajor;
     identity.versionMinor = record->versionMinor;

@@ -110,7 +110,8 @@ private:
     CallObserver callObserver_;
 };
 
-// Texts returned as char* by the plugin (5, 7, 9 for text, 35): null stays nullopt.
+// Texts returned as char* by the plugin (5, 7, 9 for text, 35): null, and the failure number
+// some plugins answer instead, are nullopt.
 std::optional<std::string> TextFromValue(ffgl::Value value);
 
 }  // namespace zelto::host

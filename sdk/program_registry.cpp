@@ -1,28 +1,10 @@
 #include "sdk/program_registry.h"
 
-#include <algorithm>
-#include <memory>
-#include <mutex>
-#include <vector>
-
 namespace ffglex {
-
-struct RegistryEntry {
-    void* context = nullptr;
-    std::string key;
-    GLuint program = 0;
-    int holders = 0;
-};
-
 namespace {
 
-struct Registry {
-    std::mutex mutex;
-    std::vector<std::unique_ptr<RegistryEntry>> entries;
-};
-
-Registry& TheRegistry() {
-    static Registry registry;  // never destroyed before the last plugin call
+ContextRegistry<ProgramEntry>& TheRegistry() {
+    static ContextRegistry<ProgramEntry> registry;  // never destroyed before the last plugin call
     return registry;
 }
 
@@ -46,65 +28,38 @@ std::string ProgramRegistry::MakeKey(const std::string& vertex, const std::strin
     return key;
 }
 
-RegistryEntry* ProgramRegistry::Acquire(void* context, const std::string& key) {
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    for (auto& entry : registry.entries) {
-        // An entry whose program was deleted behind our back is skipped, not reused.
-        if (entry->context == context && entry->key == key && glIsProgram(entry->program)) {
-            ++entry->holders;
-            return entry.get();
-        }
-    }
-    return nullptr;
+ProgramRegistry::Handle ProgramRegistry::Acquire(void* context, const std::string& key) {
+    return TheRegistry().Acquire(context, [&key](const ProgramEntry& entry) {
+        // A failed link is not shared, and neither is a program deleted behind our back.
+        if (entry.key != key) return false;
+        if (entry.status == ProgramStatus::kLinking) return true;
+        return entry.status == ProgramStatus::kLinked && glIsProgram(entry.program) == GL_TRUE;
+    });
 }
 
-RegistryEntry* ProgramRegistry::Insert(void* context, std::string key, GLuint program) {
-    auto entry = std::make_unique<RegistryEntry>();
-    entry->context = context;
-    entry->key = std::move(key);
-    entry->program = program;
-    entry->holders = 1;
-    RegistryEntry* raw = entry.get();
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    registry.entries.push_back(std::move(entry));
-    return raw;
+ProgramRegistry::Handle ProgramRegistry::Insert(void* context, ProgramEntry entry) {
+    return TheRegistry().Insert(context, std::move(entry));
 }
 
-void ProgramRegistry::Release(RegistryEntry* entry) {
-    if (entry == nullptr) return;
-    std::unique_ptr<RegistryEntry> removed;
-    {
-        Registry& registry = TheRegistry();
-        std::lock_guard<std::mutex> lock(registry.mutex);
-        if (--entry->holders > 0) return;
-        auto it = std::find_if(registry.entries.begin(), registry.entries.end(),
-                               [entry](const auto& held) { return held.get() == entry; });
-        if (it == registry.entries.end()) return;
-        removed = std::move(*it);
-        registry.entries.erase(it);
-    }
+void ProgramRegistry::Release(Handle& handle) {
+    std::optional<ProgramEntry> removed = TheRegistry().Release(handle);
+    if (!removed) return;
+    for (GLuint stage : removed->stages)
+        if (stage != 0) glDeleteShader(stage);
     if (glIsProgram(removed->program)) glDeleteProgram(removed->program);
 }
 
-GLuint ProgramRegistry::ProgramOf(const RegistryEntry* entry) {
-    return entry != nullptr ? entry->program : 0;
+ProgramEntry* ProgramRegistry::Entry(Handle handle) { return TheRegistry().Get(handle); }
+
+GLuint ProgramRegistry::ProgramOf(Handle handle) {
+    const ProgramEntry* entry = Entry(handle);
+    return entry != nullptr && entry->status == ProgramStatus::kLinked ? entry->program : 0;
 }
 
-std::size_t ProgramRegistry::EntryCount() {
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    return registry.entries.size();
-}
+std::size_t ProgramRegistry::EntryCount() { return TheRegistry().EntryCount(); }
 
 int ProgramRegistry::HolderCount(void* context, const std::string& key) {
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    int holders = 0;
-    for (auto& entry : registry.entries)
-        if (entry->context == context && entry->key == key) holders += entry->holders;
-    return holders;
+    return TheRegistry().HolderCount(context, [&key](const ProgramEntry& entry) { return entry.key == key; });
 }
 
 }  // namespace ffglex

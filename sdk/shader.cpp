@@ -18,12 +18,14 @@ std::string InfoLog(GLuint object, bool isProgram) {
     return std::string(text, static_cast<std::size_t>(length));
 }
 
-// Compiles one stage; logs and answers 0 on failure.
-GLuint CompileStage(GLenum stage, const std::string& text, const char* errorPrefix) {
+// Compiles one stage. Waiting, it logs and answers 0 on failure; in the background the
+// status is read once the program's link is complete (ResolveLink).
+GLuint CompileStage(GLenum stage, const std::string& text, const char* errorPrefix, bool wait) {
     GLuint shader = gl::CreateShader(stage);
     const char* source = text.c_str();
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
+    if (!wait) return shader;
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
@@ -32,6 +34,47 @@ GLuint CompileStage(GLenum stage, const std::string& text, const char* errorPref
         return 0;
     }
     return shader;
+}
+
+const char* const kStageErrors[3] = {"Vertex Shader error: ", "Geometry Shader error: ", "Fragment Shader error: "};
+
+bool ParallelCompileAvailable() { return GLEW_KHR_parallel_shader_compile != 0; }
+
+// Settles a background link once the context reports it complete (at once when `wait`):
+// the first stage that failed to compile, or else a failed link, is logged; the stages go.
+ProgramStatus ResolveLink(ProgramEntry& entry, bool wait) {
+    if (entry.status != ProgramStatus::kLinking) return entry.status;
+    if (!wait && ParallelCompileAvailable()) {
+        GLint complete = GL_FALSE;
+        glGetProgramiv(entry.program, GL_COMPLETION_STATUS_KHR, &complete);
+        if (complete != GL_TRUE) return ProgramStatus::kLinking;
+    }
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i) {
+        if (entry.stages[i] == 0) continue;
+        GLint compiled = GL_FALSE;
+        glGetShaderiv(entry.stages[i], GL_COMPILE_STATUS, &compiled);
+        if (compiled != GL_TRUE) {
+            Log(std::string(kStageErrors[i]) + InfoLog(entry.stages[i], false));
+            ok = false;
+        }
+    }
+    if (ok) {
+        GLint linked = GL_FALSE;
+        glGetProgramiv(entry.program, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE) {
+            Log("Fragment Shader error: " + InfoLog(entry.program, true));
+            ok = false;
+        }
+    }
+    for (GLuint& stage : entry.stages) {
+        if (stage == 0) continue;
+        glDetachShader(entry.program, stage);
+        glDeleteShader(stage);
+        stage = 0;
+    }
+    entry.status = ok ? ProgramStatus::kLinked : ProgramStatus::kFailed;
+    return entry.status;
 }
 
 }  // namespace
@@ -47,16 +90,18 @@ int UniformLayout::Add(std::string name) {
 void UniformLayout::AddSampler(std::string name, int unit) { samplers_.push_back({std::move(name), unit}); }
 
 Shader::Shader(Shader&& other) noexcept
-    : entry_(std::exchange(other.entry_, nullptr)),
+    : handle_(std::exchange(other.handle_, {})),
       layout_(std::move(other.layout_)),
-      locations_(std::move(other.locations_)) {}
+      locations_(std::move(other.locations_)),
+      obtained_(std::exchange(other.obtained_, false)) {}
 
 Shader& Shader::operator=(Shader&& other) noexcept {
     if (this != &other) {
         Release();  // gives back the program this object held, as Release() would
-        entry_ = std::exchange(other.entry_, nullptr);
+        handle_ = std::exchange(other.handle_, {});
         layout_ = std::move(other.layout_);
         locations_ = std::move(other.locations_);
+        obtained_ = std::exchange(other.obtained_, false);
     }
     return *this;
 }
@@ -65,33 +110,46 @@ bool Shader::Compile(std::string_view vertex, std::string_view fragment, const U
     return Compile(vertex, {}, fragment, layout);
 }
 
-bool Shader::Compile(std::string_view vertexView, std::string_view geometryView, std::string_view fragmentView,
+bool Shader::Compile(std::string_view vertex, std::string_view geometry, std::string_view fragment,
                      const UniformLayout& layout, const std::vector<std::string>& varyings) {
-    if (vertexView.empty()) return false;
-    if (fragmentView.empty() && varyings.empty()) return false;
+    if (vertex.empty()) return false;
+    if (fragment.empty() && varyings.empty()) return false;
     Release();
     layout_ = layout;
+    return Build(std::string(vertex), std::string(geometry), std::string(fragment), varyings, /*wait=*/true);
+}
 
-    const std::string vertex(vertexView), geometry(geometryView), fragment(fragmentView);
-    std::string key =
-        ProgramRegistry::MakeKey(vertex, geometry, fragment, varyings.data(), varyings.size());
+bool Shader::CompileInBackground(std::string_view vertex, std::string_view fragment, const UniformLayout& layout) {
+    if (vertex.empty() || fragment.empty()) return false;
+    Release();
+    layout_ = layout;
+    return Build(std::string(vertex), {}, std::string(fragment), {}, /*wait=*/!ParallelCompileAvailable());
+}
+
+bool Shader::Build(const std::string& vertex, const std::string& geometry, const std::string& fragment,
+                   const std::vector<std::string>& varyings, bool wait) {
+    std::string key = ProgramRegistry::MakeKey(vertex, geometry, fragment, varyings.data(), varyings.size());
     void* context = platform::CurrentGlContext();
-    if (RegistryEntry* shared = ProgramRegistry::Acquire(context, key)) {
-        entry_ = shared;
-        OnProgramObtained();
+    if (ProgramRegistry::Handle shared = ProgramRegistry::Acquire(context, key)) {
+        handle_ = shared;
+        // Shared while it links: waiting means settling it now; otherwise Poll settles it.
+        ProgramEntry& entry = *ProgramRegistry::Entry(handle_);
+        if (wait && ResolveLink(entry, true) != ProgramStatus::kLinked) {
+            Release();
+            return false;
+        }
+        if (entry.status == ProgramStatus::kLinked) OnProgramObtained();
         return true;
     }
 
     GLuint stages[3] = {0, 0, 0};
-    stages[0] = CompileStage(GL_VERTEX_SHADER, vertex, "Vertex Shader error: ");
-    bool ok = stages[0] != 0;
-    if (ok && !geometry.empty()) {
-        stages[1] = CompileStage(GL_GEOMETRY_SHADER, geometry, "Geometry Shader error: ");
-        ok = stages[1] != 0;
-    }
-    if (ok && !fragment.empty()) {
-        stages[2] = CompileStage(GL_FRAGMENT_SHADER, fragment, "Fragment Shader error: ");
-        ok = stages[2] != 0;
+    const std::string* texts[3] = {&vertex, &geometry, &fragment};
+    const GLenum kinds[3] = {GL_VERTEX_SHADER, GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER};
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i) {
+        if (i > 0 && texts[i]->empty()) continue;
+        stages[i] = CompileStage(kinds[i], *texts[i], kStageErrors[i], wait);
+        ok = stages[i] != 0;
     }
     if (!ok) {
         for (GLuint stage : stages)
@@ -99,44 +157,56 @@ bool Shader::Compile(std::string_view vertexView, std::string_view geometryView,
         return false;
     }
 
-    GLuint program = gl::CreateProgram();
-    for (GLuint stage : stages)
-        if (stage != 0) glAttachShader(program, stage);
+    ProgramEntry entry;
+    entry.key = std::move(key);
+    entry.program = gl::CreateProgram();
+    entry.status = ProgramStatus::kLinking;
+    for (int i = 0; i < 3; ++i) {
+        entry.stages[i] = stages[i];
+        if (stages[i] != 0) glAttachShader(entry.program, stages[i]);
+    }
     if (!varyings.empty()) {
         std::vector<const char*> names;
         for (const auto& name : varyings) names.push_back(name.c_str());
-        glTransformFeedbackVaryings(program, static_cast<GLsizei>(names.size()), names.data(),
+        glTransformFeedbackVaryings(entry.program, static_cast<GLsizei>(names.size()), names.data(),
                                     GL_INTERLEAVED_ATTRIBS);
     }
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    for (GLuint stage : stages) {
-        if (stage == 0) continue;
-        glDetachShader(program, stage);
-        glDeleteShader(stage);
-    }
-    if (linked != GL_TRUE) {
-        Log("Fragment Shader error: " + InfoLog(program, true));
-        glDeleteProgram(program);
+    glLinkProgram(entry.program);
+    if (wait && ResolveLink(entry, true) != ProgramStatus::kLinked) {
+        glDeleteProgram(entry.program);
         return false;
     }
-    entry_ = ProgramRegistry::Insert(context, std::move(key), program);
-    OnProgramObtained();
+    handle_ = ProgramRegistry::Insert(context, std::move(entry));
+    if (wait) OnProgramObtained();
     return true;
 }
 
-void Shader::Release() {
-    if (entry_ == nullptr) return;
-    ProgramRegistry::Release(entry_);
-    entry_ = nullptr;
-    locations_.clear();
+ProgramStatus Shader::Poll() {
+    ProgramEntry* entry = ProgramRegistry::Entry(handle_);
+    if (entry == nullptr) return ProgramStatus::kFailed;
+    const ProgramStatus status = ResolveLink(*entry, /*wait=*/false);
+    if (status == ProgramStatus::kLinked && !obtained_) OnProgramObtained();
+    if (status == ProgramStatus::kFailed) Release();
+    return status;
 }
 
-GLuint Shader::Program() const { return ProgramRegistry::ProgramOf(entry_); }
+bool Shader::IsPending() const {
+    const ProgramEntry* entry = ProgramRegistry::Entry(handle_);
+    return entry != nullptr && entry->status == ProgramStatus::kLinking;
+}
+
+void Shader::Release() {
+    if (!handle_) return;
+    ProgramRegistry::Release(handle_);
+    locations_.clear();
+    obtained_ = false;
+}
+
+GLuint Shader::Program() const { return ProgramRegistry::ProgramOf(handle_); }
 
 void Shader::OnProgramObtained() {
     const GLuint program = Program();
+    obtained_ = true;
     locations_.clear();
     for (const std::string& name : layout_.Uniforms())
         locations_.push_back(glGetUniformLocation(program, name.c_str()));

@@ -1,8 +1,9 @@
 // The SDK layer's shader object: builds a program from vertex, optional geometry and fragment
 // texts through the process-wide program registry. The user names the uniforms it will set in
 // a UniformLayout; the object resolves them once, when it obtains its linked program, and sets
-// the layout's sampler units then, so a frame sets uniforms by index and looks up no name.
-// Move-only; Release() gives the program back (the destructor makes no GL call), and so does
+// the layout's sampler units then, so a frame sets uniforms by index and looks up no name. A
+// program can also be linked in the background, where the context compiles in parallel, and
+// polled until it is ready. Move-only; Release() gives the program back (the destructor makes no GL call), and so does
 // a move-assignment onto an object that holds one.
 #pragma once
 
@@ -13,10 +14,9 @@
 #include <vector>
 
 #include "sdk/gl.h"
+#include "sdk/program_registry.h"
 
 namespace ffglex {
-
-struct RegistryEntry;
 
 // The uniforms one user of a program sets, in the order of its own index enum, and the fixed
 // texture unit of each sampler it reads.
@@ -58,9 +58,19 @@ public:
     bool Compile(std::string_view vertex, std::string_view fragment, const UniformLayout& layout = {});
     bool Compile(std::string_view vertex, std::string_view geometry, std::string_view fragment,
                  const UniformLayout& layout, const std::vector<std::string>& varyings = {});
+    // Starts compiling and linking without waiting, when the context has
+    // GL_KHR_parallel_shader_compile; without it this is Compile. An identical program already
+    // linked or linking on the context is shared. False when nothing could be started (empty
+    // text, or a failure found at once, already logged).
+    bool CompileInBackground(std::string_view vertex, std::string_view fragment, const UniformLayout& layout = {});
+    // Whether a background link is complete: linked (the object is ready, its uniforms
+    // resolved), still linking, or failed (logged once by whichever holder saw it first; the
+    // object then holds nothing).
+    ProgramStatus Poll();
     void Release();
 
-    bool IsReady() const { return entry_ != nullptr; }
+    bool IsReady() const { return ProgramRegistry::ProgramOf(handle_) != 0; }
+    bool IsPending() const;
     GLuint Program() const;
 
     // Location of the layout's uniform `index`, resolved when the program was obtained; -1
@@ -79,10 +89,13 @@ private:
     // Runs once whenever the object obtains a linked program (shared or freshly linked):
     // resolves the layout's locations and sets its sampler units.
     void OnProgramObtained();
+    bool Build(const std::string& vertex, const std::string& geometry, const std::string& fragment,
+               const std::vector<std::string>& varyings, bool wait);
 
-    RegistryEntry* entry_ = nullptr;
+    ProgramRegistry::Handle handle_;
     UniformLayout layout_;
     std::vector<GLint> locations_;
+    bool obtained_ = false;  // OnProgramObtained ran for the program held
 };
 
 }  // namespace ffglex

@@ -21,6 +21,7 @@
 #include "host/plugin_library.h"
 #include "tools/parameter_assignment.h"
 #include "tools/render/audio_pass_through.h"
+#include "tools/render/av_support.h"
 #include "tools/render/automation.h"
 #include "tools/render/frame_schedule.h"
 #include "tools/render/frame_sink.h"
@@ -59,6 +60,7 @@ struct Options {
     std::string keyFile;
     bool keepAudio = false;
     bool quiet = false;
+    bool verbose = false;
     bool listParameters = false;
     bool passTimes = false;
 };
@@ -235,6 +237,7 @@ int main(int argc, char** argv) {
                    "JSON keyframes: {\"Name\": [[t, v], ...], \"Other\": {\"ease\": \"smooth\", \"keys\": [...]}}");
     app.add_flag("--keep-audio", options.keepAudio, "copy the input's audio into the output when it can hold it");
     app.add_flag("--quiet", options.quiet, "no progress line and no summary; warnings and errors still show");
+    app.add_flag("--verbose", options.verbose, "also show FFmpeg's own log lines (hidden by default)");
     app.add_flag("--list-params", options.listParameters, "print the plugin's parameters and exit");
     try {
         app.parse(argc, argv);
@@ -242,6 +245,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
     }
+    zelto::tools::SetFfmpegLogVerbose(options.verbose);
     try {
         return zelto::tools::Render(options);
     } catch (const zelto::tools::InputError& error) {

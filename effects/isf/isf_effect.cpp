@@ -294,9 +294,11 @@ void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureU
 void IsfEffect::BeforeMainDraw() {
     const FrameContext& frame = LastFrame();
     mainUnits_.emplace();
-    SendShaderUniforms(shader_, isf_->LastPass(), static_cast<float>(frame.internalWidth),
+    // The program drawing: the general main program or a variant of it.
+    const ffglex::Shader& program = MainProgramDrawn();
+    SendShaderUniforms(program, isf_->LastPass(), static_cast<float>(frame.internalWidth),
                        static_cast<float>(frame.internalHeight), frame.maxU, frame.maxV);
-    BindImages(shader_, *mainUnits_);
+    BindImages(program, *mainUnits_);
 }
 
 void IsfEffect::AfterMainDraw() {

@@ -107,14 +107,17 @@ void main()
         float k = float(i) - float(n - 1) * 0.5;  // signed position, symmetric around the pixel
         vec2 o = dir * k * Offset * (1.0 + 0.15 * sin(time * Speed * 1.3 + k));
         float dsp = Dispersion * 0.35;
-        vec3 c;
-        if (abs(k) < 0.25) {
-            c = blurR(uv, 0.5);  // the middle copy needs one blur for all three colours
-        } else {
-            float r = Blur * 6.0 * abs(k) + 0.5;
-            c = vec3(blurR(uv + o * (1.0 + dsp), r).r,
-                     blurR(uv + o, r).g,
-                     blurR(uv + o * (1.0 - dsp), r).b);
+        // Red, green and blue each from a blur of their own, at o x (1 + dsp), o and
+        // o x (1 - dsp). The middle copy (k = 0, so o = 0 and r = 0.5) needs one blur for all
+        // three. A loop, not an if: a rasteriser that runs both sides of an if under masks
+        // still leaves a loop early, so the middle copy costs one blur there as well.
+        float r = Blur * 6.0 * abs(k) + 0.5;
+        vec3 c = blurR(uv + o * (1.0 + dsp), r);
+        int blurs = abs(k) < 0.25 ? 1 : 3;
+        for (int j = 1; j < 3; ++j) {
+            if (j >= blurs) break;
+            vec3 b = blurR(uv + o * (1.0 - dsp * float(j - 1)), r);
+            if (j == 1) c.g = b.g; else c.b = b.b;
         }
         float w = abs(k) < 0.5 ? 1.0 : 0.75;
         acc = 1.0 - (1.0 - acc) * (1.0 - c * w * 0.8);

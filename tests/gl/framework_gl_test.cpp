@@ -2,7 +2,9 @@
 // failing build leaves behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "effects/korvo/tavo_korvo.h"
 #include "host/gl_context.h"
@@ -154,4 +156,58 @@ TEST_F(FrameworkGL, ScopesRestoreWhatWasBoundAndMovesReleaseWhatWasHeld) {
     EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entries - 1);
     outer.Release();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+namespace {
+
+// Polls a background link until the context reports it complete (llvmpipe completes at once).
+ffglex::ProgramStatus Settle(ffglex::Shader& shader) {
+    for (int i = 0; i < 10000; ++i) {
+        const ffglex::ProgramStatus status = shader.Poll();
+        if (status != ffglex::ProgramStatus::kLinking) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ffglex::ProgramStatus::kLinking;
+}
+
+}  // namespace
+
+// A program linked in the background is shared while it links, ready once polled, and a
+// failing one is logged once and leaves nothing.
+TEST_F(FrameworkGL, BackgroundLinksAreSharedAndAFailureIsLoggedOnce) {
+    const std::string_view copy{zelto::glsl::kCopy, zelto::glsl::kCopySize};
+    const std::size_t entries = ffglex::ProgramRegistry::EntryCount();
+    ffglex::Shader first;
+    ffglex::Shader second;
+    ASSERT_TRUE(first.CompileInBackground(zelto::FieldVertexText(), copy));
+    ASSERT_TRUE(second.CompileInBackground(zelto::FieldVertexText(), copy));
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entries + 1) << "linked once for both";
+    EXPECT_EQ(Settle(first), ffglex::ProgramStatus::kLinked);
+    EXPECT_EQ(Settle(second), ffglex::ProgramStatus::kLinked);
+    EXPECT_TRUE(first.IsReady());
+    EXPECT_FALSE(first.IsPending());
+    EXPECT_NE(first.Program(), 0u);
+    EXPECT_EQ(first.Program(), second.Program());
+    first.Release();
+    second.Release();
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entries);
+
+    const auto before = zelto::host::CountGlObjects();
+    ffglex::Shader broken;
+    ffglex::Shader sharer;
+    testing::internal::CaptureStdout();
+    const std::string_view text = "#version 410 core\nthis is not glsl\n";
+    const bool started = broken.CompileInBackground(zelto::FieldVertexText(), text);
+    if (started) {
+        EXPECT_TRUE(sharer.CompileInBackground(zelto::FieldVertexText(), text));
+        EXPECT_EQ(Settle(broken), ffglex::ProgramStatus::kFailed);
+        EXPECT_EQ(Settle(sharer), ffglex::ProgramStatus::kFailed);
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.rfind("Fragment Shader error: ", 0), 0u) << log;
+    EXPECT_EQ(log.find("Fragment Shader error: ", 1), std::string::npos) << "exactly one message";
+    EXPECT_FALSE(broken.IsReady());
+    EXPECT_FALSE(sharer.IsPending());
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entries);
+    EXPECT_EQ(zelto::host::CountGlObjects(), before) << zelto::host::CountGlObjects().ToString();
 }

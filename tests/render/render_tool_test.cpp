@@ -354,6 +354,22 @@ TEST_F(RenderToolTest, ProgressIsOneLineOnATerminalAndNothingWhenQuiet) {
     EXPECT_EQ(piped.errors.find('\r'), std::string::npos) << piped.errors;
 }
 
+// A MOV cut short before its moov atom (written last), as an interrupted copy leaves it.
+void WriteTruncatedClip(const std::string& from, const std::string& to) {
+    const std::string bytes = ReadText(from);
+    std::ofstream(to, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+}
+
+// FFmpeg's own log lines are hidden by default (the bad-input cases see one line only);
+// --verbose lets them through.
+TEST_F(RenderToolTest, VerboseShowsFfmpegsOwnLog) {
+    const std::string folder = Folder("verbose");
+    WriteTruncatedClip(Clip("png.mov"), folder + "/truncated.mov");
+    const ToolResult result = Run({"--input", folder + "/truncated.mov", "--out", folder + "/out.mov", "--verbose"});
+    EXPECT_EQ(result.exitCode, 2) << result.errors;
+    EXPECT_NE(result.errors.find("moov atom not found"), std::string::npos) << result.errors;
+}
+
 struct BadInputCase {
     const char* name;
     std::vector<std::string> arguments;  // "@" stands for the test's folder
@@ -381,6 +397,7 @@ TEST_P(RenderBadInputTest, FailsInOneLineWithExitTwoAndLeavesNothingBehind) {
         std::ofstream(folder + "/unknown_codec.mov", std::ios::binary) << bytes;
     }
     WriteEmptyClip(folder + "/empty.mov");
+    WriteTruncatedClip(Clip("png.mov"), folder + "/truncated.mov");
     const std::vector<fs::path> before(fs::directory_iterator(folder), fs::directory_iterator{});
 
     std::vector<std::string> arguments;
@@ -411,6 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"UnsupportedContainer", {"--input", "demo", "--out", "@/out.avi"}, "@/out.avi",
                      "unsupported output format '.avi'"},
         BadInputCase{"ZeroLengthClip", With({"--input", "@/empty.mov"}), "@/empty.mov", "has no frames"},
+        // FFmpeg logs "moov atom not found" for it: that line must not reach stderr.
+        BadInputCase{"TruncatedClip", With({"--input", "@/truncated.mov"}), "@/truncated.mov", "not a video or image file"},
         BadInputCase{"MissingOutputFolder", {"--input", "demo", "--out", "@/nowhere/out.mp4"}, "@/nowhere/out.mp4",
                      "does not exist"},
         BadInputCase{"FullDiskVideo", {"--input", "demo", "--frames", "30", "--out", "@/full.mov"}, "@/full.mov",

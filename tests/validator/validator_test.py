@@ -4,7 +4,7 @@ its exit status, its messages and its JUnit and JSON reports.
 
     validator_test.py CASE --validator PATH --plugins DIR --work DIR [--korvo PATH]
 
-CASE is one of: faults, bad_input, reports, korvo, korvo_strict.
+CASE is one of: faults, legal, bad_input, reports, korvo, korvo_strict.
 """
 import argparse
 import json
@@ -27,13 +27,30 @@ FAULTS = [
     ("hang", "host-time,resize", "host-time/beat", "timed out after 5 s and was killed"),
 ]
 
+# Each legal plugin (faulty_plugin.cpp built with LEGAL_*) is valid in the host profile. Some do
+# what no host meets: in the host profile that is one warning from the test named, in the strict
+# profile a failure with the same words.
+LEGAL = [
+    ("mixer", None),
+    ("source", None),
+    ("older_api", None),
+    ("empty_display_name", None),
+    ("sixteen_char_name", ("boundary/parameters", "fills all 16 bytes of the name with no terminator")),
+    ("no_host_time", None),
+    ("failure_text", None),
+    ("option_values", None),
+    ("trusts_handles", ("boundary/stale-handles", "crashed with signal")),
+    ("past_table", ("boundary/codes", "past the table")),
+]
+
 # The documented shape of the JSON report (README, "Validating any FFGL plugin").
 JSON_SHAPE = {
     "tool": str,
     "plugin": {"name": str, "id": str, "type": str, "api": str, "path": str},
-    "options": {"strictness": int, "seed": int, "size": str, "timeout_seconds": (int, float)},
+    "options": {"strictness": int, "profile": str, "seed": int, "size": str, "timeout_seconds": (int, float)},
     "groups": [{"name": str, "seconds": (int, float),
-                "tests": [{"name": str, "status": str, "message": str, "call": str, "seconds": (int, float)}]}],
+                "tests": [{"name": str, "status": str, "message": str, "call": str,
+                           "calls": [{"call": str, "message": str}], "call_count": int, "seconds": (int, float)}]}],
     "summary": {"passed": int, "warnings": int, "failed": int, "seconds": (int, float), "valid": bool},
 }
 
@@ -124,6 +141,39 @@ def case_faults(args):
                   "hang: the groups after the timeout still ran and passed")
 
 
+def case_legal(args):
+    for behaviour, beyond_hosts in LEGAL:
+        plugin = os.path.join(args.plugins, "legal_" + behaviour + ".so")
+        done, report, _ = run(args, [plugin, "--strictness", "1", "--seed", "5", "--max-size", "160x90"], behaviour)
+        check(done.returncode == 0, "%s: valid, exit status 0 (got %d)" % (behaviour, done.returncode))
+        if not check(report is not None, behaviour + ": a JSON report"):
+            continue
+        check([g["name"] for g in report["groups"]] == GROUPS, behaviour + ": every group ran")
+        flagged = {name: test for name, test in tests_of(report).items() if test["status"] != "pass"}
+        expected = {beyond_hosts[0]} if beyond_hosts else set()
+        check(set(flagged) == expected, "%s: warnings from %s only (got %s)" % (behaviour, expected or "no test", sorted(flagged)))
+        if behaviour in ("mixer", "source"):
+            check(report["plugin"]["type"] == behaviour, "%s: the plugin type" % behaviour)
+        if behaviour == "mixer":
+            # Its minimum in every test, and its maximum beside the minimum in input-counts.
+            counts = tests_of(report)["rendering/input-counts"]["message"]
+            check("fed 2 and 3 inputs" in counts, "mixer: fed its minimum and its maximum (got '%s')" % counts)
+        if not beyond_hosts:
+            continue
+        meant, words = beyond_hosts
+        warned = flagged.get(meant, {})
+        check(warned.get("status") == "warn" and words in warned.get("message", ""),
+              "%s: %s warns, saying '%s' (got %r)" % (behaviour, meant, words, warned.get("message")))
+        done, report, _ = run(args, [plugin, "--profile", "strict", "--strictness", "1", "--seed", "5", "--only",
+                                     "boundary"], behaviour + "_strict")
+        check(done.returncode == 1, "%s, strict profile: exit status 1 (got %d)" % (behaviour, done.returncode))
+        if check(report is not None, behaviour + ", strict profile: a JSON report"):
+            check(report["options"]["profile"] == "strict", behaviour + ": the profile in the report")
+            failed = tests_of(report).get(meant, {})
+            check(failed.get("status") == "fail" and words in failed.get("message", ""),
+                  "%s, strict profile: %s fails, saying '%s' (got %r)" % (behaviour, meant, words, failed.get("message")))
+
+
 def case_bad_input(args):
     os.makedirs(args.work, exist_ok=True)
     text_file = os.path.join(args.work, "not_a_plugin.txt")
@@ -170,7 +220,8 @@ def case_reports(args):
         check(report["plugin"]["name"] == "Faulty Copy" and report["plugin"]["id"] == "FLTY", "the plugin's identity")
         check(report["options"]["seed"] == 3 and report["options"]["strictness"] == 10, "the options")
         check_junit(junit, report)
-    # A failure shows as <failure> with its message.
+    # A failure shows as <failure> with its message; every distinct offending call is counted on
+    # the console and listed in both reports (gl-state leaves blending on in each of its frames).
     plugin = os.path.join(args.plugins, "faulty_blend_state.so")
     done, report, junit = run(args, [plugin, "--strictness", "1", "--only", "rendering"], "blend_state_junit")
     if check(report is not None, "the faulty plugin: a JSON report"):
@@ -178,6 +229,15 @@ def case_reports(args):
         root = check_junit(junit, report)
         failure = root.find("./testsuite/testcase[@name='gl-state']/failure")
         check(failure is not None and "GL_BLEND enabled" in failure.get("message"), "the JUnit <failure> message")
+        test = tests_of(report)["rendering/gl-state"]
+        calls = [entry["call"] for entry in test["calls"]]
+        check(test["call_count"] >= 4 and len(calls) == test["call_count"] == len(set(calls)),
+              "gl-state lists every distinct offending call (got %d: %s)" % (test["call_count"], calls))
+        check(calls and calls[0] == test["call"], "the first listed call is the one named")
+        check(all("GL_BLEND enabled" in entry["message"] for entry in test["calls"]), "each listed call says what it did")
+        check("%d distinct offending calls" % test["call_count"] in done.stdout, "the console line counts them")
+        text = failure.text if failure is not None else ""
+        check(all(("at: " + call) in text for call in calls), "the JUnit <failure> text lists every offending call")
 
 
 def case_korvo(args, strictness, extra):
@@ -193,7 +253,7 @@ def case_korvo(args, strictness, extra):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["faults", "bad_input", "reports", "korvo", "korvo_strict"])
+    parser.add_argument("case", choices=["faults", "legal", "bad_input", "reports", "korvo", "korvo_strict"])
     parser.add_argument("--validator", required=True)
     parser.add_argument("--plugins", required=True)
     parser.add_argument("--work", required=True)
@@ -202,6 +262,8 @@ def main():
     args.work = os.path.join(args.work, args.case)
     if args.case == "faults":
         case_faults(args)
+    elif args.case == "legal":
+        case_legal(args)
     elif args.case == "bad_input":
         case_bad_input(args)
     elif args.case == "reports":

@@ -93,7 +93,7 @@ int RunGroupChild(const Options& options) {
     for (int index = options.firstTest; index < count; ++index) {
         const TestCase& test = group->tests[static_cast<std::size_t>(index)];
         events.Begin(index, test.name);
-        context.BeginTest(group->name, test.name);
+        context.BeginTest(group->name, test);
         library->SetStateChecking(true, false);
         const auto start = std::chrono::steady_clock::now();
         try {

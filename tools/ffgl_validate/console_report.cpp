@@ -7,7 +7,10 @@ void PrintTestLine(std::FILE* out, const TestResult& result) {
     std::string line = std::string(label) + "  " + result.group + "/" + result.name;
     if (!result.message.empty()) line += ": " + result.message;
     if (!result.call.empty() && result.status != Status::kPass) {
-        line += result.call.rfind("last call", 0) == 0 ? " [" + result.call + "]" : " [at " + result.call + "]";
+        const std::string more =
+            result.callCount > 1 ? "; " + std::to_string(result.callCount) + " distinct offending calls" : "";
+        line += result.call.rfind("last call", 0) == 0 ? " [" + result.call + more + "]"
+                                                        : " [at " + result.call + more + "]";
     }
     std::fprintf(out, "%s (%.2f s)\n", line.c_str(), result.seconds);
     std::fflush(out);

@@ -24,12 +24,20 @@ void EventWriter::Begin(int index, const std::string& name) {
 
 void EventWriter::Call(const std::string& text) { Write({{"event", "call"}, {"text", text}}); }
 
+nlohmann::json CallsJson(const TestResult& result) {
+    nlohmann::json calls = nlohmann::json::array();
+    for (const OffendingCall& call : result.calls) calls.push_back({{"call", call.call}, {"message", call.message}});
+    return calls;
+}
+
 void EventWriter::Result(int index, const TestResult& result) {
     Write({{"event", "result"},
            {"index", index},
            {"status", StatusName(result.status)},
            {"message", result.message},
            {"call", result.call},
+           {"calls", CallsJson(result)},
+           {"call_count", result.callCount},
            {"seconds", result.seconds}});
 }
 
@@ -65,6 +73,12 @@ TestResult ResultFromEvent(const nlohmann::json& event, const std::string& group
     result.status = status == "pass" ? Status::kPass : status == "warn" ? Status::kWarn : Status::kFail;
     result.message = event.value("message", "");
     result.call = event.value("call", "");
+    if (const auto calls = event.find("calls"); calls != event.end() && calls->is_array()) {
+        for (const nlohmann::json& call : *calls) {
+            if (call.is_object()) result.calls.push_back({call.value("call", ""), call.value("message", "")});
+        }
+    }
+    result.callCount = event.value("call_count", static_cast<int>(result.calls.size()));
     result.seconds = event.value("seconds", 0.0);
     return result;
 }

@@ -4,7 +4,8 @@
 //
 //   {"event":"begin","index":2,"name":"gl-state"}     a test starts
 //   {"event":"call","text":"code 17 (process frame)"}  the plugin is about to be called
-//   {"event":"result","index":2,"status":"fail","message":"...","call":"...","seconds":0.4}
+//   {"event":"result","index":2,"status":"fail","message":"...","call":"...",
+//    "calls":[{"call":"...","message":"..."}],"call_count":1,"seconds":0.4}
 //   {"event":"plugin", ...}                            what the probe child read (identity)
 //   {"event":"fatal","message":"..."}                  the child could not set up
 //   {"event":"end"}                                    every test ran; the child tears down
@@ -48,6 +49,9 @@ private:
     std::string path_;
     long offset_ = 0;
 };
+
+// The offending calls as the events and the JSON report list them: [{"call", "message"}].
+nlohmann::json CallsJson(const TestResult& result);
 
 TestResult ResultFromEvent(const nlohmann::json& event, const std::string& group);
 

@@ -1,7 +1,9 @@
 // Boundary: what the plugin answers through plugMain, checked against the FFGL 2.x binary
 // interface: identity, capabilities, the parameter table, every code answered or refused as
 // it should be, null and stale instance handles, and initialise / deinitialise cycles.
-// The GL state is checked after every call here, not only after the GL requests.
+// The GL state is checked after every call here, not only after the GL requests. What the
+// standard leaves open is accepted: an empty or refused display name, no host time from a
+// plugin that takes none, no parameter events from a plugin older than them.
 #include <cmath>
 #include <set>
 
@@ -15,7 +17,11 @@ using zelto::host::PluginInstance;
 using zelto::host::PluginLibrary;
 
 constexpr RenderSize kSmall{64, 36};
-constexpr std::uint32_t kKnownTypes[] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 100, 200, 201, 202, 203};
+constexpr std::uint32_t kKnownTypes[] = {
+    ffgl::kTypeBoolean, ffgl::kTypeEvent,    ffgl::kTypeRed,  ffgl::kTypeGreen,      ffgl::kTypeBlue,
+    ffgl::kTypeXPos,    ffgl::kTypeYPos,     ffgl::kTypeStandard, ffgl::kTypeOption, ffgl::kTypeBuffer,
+    ffgl::kTypeInteger, ffgl::kTypeFile,     ffgl::kTypeText, ffgl::kTypeHue,        ffgl::kTypeSaturation,
+    ffgl::kTypeBrightness, ffgl::kTypeAlpha};
 
 bool Printable(const std::string& text) {
     for (const char c : text) {
@@ -27,6 +33,15 @@ bool Printable(const std::string& text) {
 std::string CallOn(std::uint32_t code, const std::string& detail) { return CodeText(code) + ", " + detail; }
 
 void CheckEveryCall(ValidationContext& context) { context.Library().SetStateChecking(true, true); }
+
+std::vector<std::string> ParameterNames(PluginLibrary& library) {
+    std::vector<std::string> names;
+    const std::uint32_t count = library.ParameterCount();
+    for (std::uint32_t index = 0; count != ffgl::kFailure && index < count && index < kMaxParameters; ++index) {
+        names.push_back(ReadParameterName(library, index).value_or(NameField{}).text);
+    }
+    return names;
+}
 
 // A number result carries nothing in its upper 32 bits.
 bool CheckNumber(ValidationContext& context, ffgl::Value value, std::uint32_t code, const std::string& detail) {
@@ -98,7 +113,7 @@ void Capabilities(ValidationContext& context) {
 void CheckOption(ValidationContext& context, const ParameterFacts& parameter, const std::string& detail) {
     PluginLibrary& library = context.Library();
     const ffgl::Value elements = library.ElementCount(parameter.index);
-    if (elements == ffgl::kFailure || elements == 0 || elements > 4096) {
+    if (elements == ffgl::kFailure || elements == 0 || elements > kMaxElements) {
         return context.Fail("option parameter '" + parameter.name + "' answers " + Hex(elements) + " elements",
                             CallOn(ffgl::kGetNumElements, detail));
     }
@@ -131,6 +146,11 @@ void CheckParameter(ValidationContext& context, const ParameterFacts& parameter,
     } else if (!names.insert(parameter.name).second) {
         context.Fail("two parameters are named '" + parameter.name + "'", CallOn(ffgl::kGetParameterName, detail));
     }
+    if (!parameter.nameTerminated) {
+        // Hosts read at most 16 bytes, as the name field of older plugins holds.
+        context.FailStrict("'" + parameter.name + "' fills all 16 bytes of the name with no terminator after them",
+                           CallOn(ffgl::kGetParameterName, detail));
+    }
     if (std::find(std::begin(kKnownTypes), std::end(kKnownTypes), parameter.type) == std::end(kKnownTypes)) {
         return context.Fail("'" + parameter.name + "' has the unknown type " + Hex(parameter.type),
                             CallOn(ffgl::kGetParameterType, detail));
@@ -146,6 +166,8 @@ void CheckParameter(ValidationContext& context, const ParameterFacts& parameter,
         }
         return;
     }
+    // An option's value is one of its element values, whatever range code 41 would answer.
+    if (parameter.type == ffgl::kTypeOption) return CheckOption(context, parameter, detail);
     if (!(parameter.min <= parameter.max) || !std::isfinite(parameter.min) || !std::isfinite(parameter.max)) {
         return context.Fail("'" + parameter.name + "' range " + std::to_string(parameter.min) + ".." +
                                 std::to_string(parameter.max) + " is not an interval", CallOn(ffgl::kGetRange, detail));
@@ -156,18 +178,19 @@ void CheckParameter(ValidationContext& context, const ParameterFacts& parameter,
                          std::to_string(parameter.min) + ".." + std::to_string(parameter.max),
                      CallOn(ffgl::kGetParameterDefault, detail));
     }
-    if (parameter.type == ffgl::kTypeOption) CheckOption(context, parameter, detail);
 }
 
-// Names, defaults and texts an instance gives for each parameter.
+// Display names, display texts and values a new instance gives for each parameter. A display
+// name may be refused (code 51 is newer than API 2.1) or empty (the parameter's own name shows).
 void CheckInstanceTexts(ValidationContext& context, const std::vector<ParameterFacts>& parameters) {
     auto instance = context.Instantiate(kSmall, "for the parameter texts");
     if (!instance) return;
     for (const ParameterFacts& parameter : parameters) {
         const std::string detail = "parameter " + std::to_string(parameter.index) + " '" + parameter.name + "'";
         const auto displayName = instance->ParameterDisplayName(parameter.index);
-        if (!displayName || displayName->empty()) {
-            context.Fail("'" + parameter.name + "' has no display name", CallOn(ffgl::kGetParameterDisplayName, detail));
+        if (displayName && !Printable(*displayName)) {
+            context.Fail("'" + parameter.name + "' has a display name with unprintable bytes",
+                         CallOn(ffgl::kGetParameterDisplayName, detail));
         }
         if (!instance->ParameterDisplayText(parameter.index)) {
             context.Fail("'" + parameter.name + "' has no display text", CallOn(ffgl::kGetParameterDisplay, detail));
@@ -185,22 +208,22 @@ void Parameters(ValidationContext& context) {
     CheckEveryCall(context);
     PluginLibrary& library = context.Library();
     const ffgl::Value count = library.Call(ffgl::kGetNumParameters);
-    if (count == ffgl::kFailure || count > 4096) {
+    if (count == ffgl::kFailure || count > kMaxParameters) {
         return context.Fail("parameter count " + Hex(count), CodeText(ffgl::kGetNumParameters));
     }
     CheckNumber(context, count, ffgl::kGetNumParameters, "");
     for (std::uint32_t index = 0; index < count; ++index) {
-        if (!library.ParameterName(index)) {
+        if (!ReadParameterName(library, index)) {
             return context.Fail("the parameter count is " + std::to_string(count) + " but parameter " +
                                     std::to_string(index) + " has no name",
                                 CallOn(ffgl::kGetParameterName, "index " + std::to_string(index)));
         }
     }
     for (const std::uint32_t index : {static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(count) + 1}) {
-        if (const auto name = library.ParameterName(index)) {
-            return context.Fail("the parameter count is " + std::to_string(count) + " but parameter " +
-                                    std::to_string(index) + " is named '" + *name + "'",
-                                CallOn(ffgl::kGetParameterName, "index " + std::to_string(index)));
+        if (const auto name = ReadParameterName(library, index)) {
+            context.FailStrict("the parameter count is " + std::to_string(count) + " but parameter " +
+                                   std::to_string(index) + ", past the table, is named '" + name->text + "'",
+                               CallOn(ffgl::kGetParameterName, "index " + std::to_string(index)));
         }
     }
     std::set<std::string> names;
@@ -225,7 +248,15 @@ void Codes(ValidationContext& context) {
             context.Fail("answered " + Hex(answer) + " (expected failure, 0xFFFFFFFF)", CallOn(code, detail));
         }
     };
-    expectSuccess(instance->SetTime(1.5), ffgl::kSetTime, "1.5");
+    // Hosts never ask past the table, and a value or range answered there harms none.
+    const auto expectRefusedPastTable = [&context](ffgl::Value answer, std::uint32_t code, const std::string& detail) {
+        if (answer != ffgl::kFailure) {
+            context.FailStrict("answered " + Hex(answer) + " for an index past the table (expected failure, 0xFFFFFFFF)",
+                               CallOn(code, detail));
+        }
+    };
+    const ffgl::Value time = instance->SetTime(1.5);
+    if (facts.takesHostTime || time != ffgl::kFailure) expectSuccess(time, ffgl::kSetTime, "1.5");
     expectSuccess(instance->SetBeatInfo(128.0f, 0.25f), ffgl::kSetBeatInfo, "128 bpm");
     expectSuccess(instance->SetHostInfo("ffgl_validate", "1.0"), ffgl::kSetHostInfo, "");
     expectSuccess(instance->SetSampleRate(48000), ffgl::kSetSampleRate, "48000");
@@ -234,8 +265,12 @@ void Codes(ValidationContext& context) {
     expectSuccess(instance->Resize({0, 0, 80, 45}), ffgl::kResize, "80x45");
     std::vector<ffgl::ParameterEvent> events;
     std::uint32_t pending = 0;
-    expectSuccess(instance->ParameterEvents(0, events, &pending), ffgl::kGetParameterEvents, "count only");
-    expectSuccess(instance->ParameterEvents(16, events), ffgl::kGetParameterEvents, "16 slots");
+    const ffgl::Value countOnly = instance->ParameterEvents(0, events, &pending);
+    const ffgl::Value slots = instance->ParameterEvents(16, events);
+    if (facts.HasParameterEvents() || countOnly != ffgl::kFailure || slots != ffgl::kFailure) {
+        expectSuccess(countOnly, ffgl::kGetParameterEvents, "count only");
+        expectSuccess(slots, ffgl::kGetParameterEvents, "16 slots");
+    }
     if (events.size() > 16) context.Fail("wrote more events than slots", CodeText(ffgl::kGetParameterEvents));
     for (std::uint32_t input = 0; input < facts.maximumInputs && input < 16; ++input) {
         const ffgl::Value status = instance->InputStatus(input);
@@ -248,13 +283,17 @@ void Codes(ValidationContext& context) {
                   "input " + std::to_string(facts.maximumInputs) + ", past the maximum");
     const std::uint32_t past = static_cast<std::uint32_t>(facts.parameters.size());
     const std::string pastText = "index " + std::to_string(past) + ", past the table";
-    expectFailure(instance->SetParameter(past, 0.5f), ffgl::kSetParameter, pastText);
-    expectFailure(instance->Call(ffgl::kGetParameter, past), ffgl::kGetParameter, pastText);
-    expectFailure(context.Library().ParameterType(past), ffgl::kGetParameterType, pastText);
-    if (context.Library().Range(past)) context.Fail("answered a range", CallOn(ffgl::kGetRange, pastText));
+    expectRefusedPastTable(instance->SetParameter(past, 0.5f), ffgl::kSetParameter, pastText);
+    expectRefusedPastTable(instance->Call(ffgl::kGetParameter, past), ffgl::kGetParameter, pastText);
+    expectRefusedPastTable(context.Library().ParameterType(past), ffgl::kGetParameterType, pastText);
+    if (const auto range = context.Library().Range(past)) {
+        context.FailStrict("answered the range " + Formatted(range->min) + ".." + Formatted(range->max) +
+                               " for an index past the table",
+                           CallOn(ffgl::kGetRange, pastText));
+    }
     const ffgl::Value display = instance->Call(ffgl::kGetParameterDisplay, past);
     if (display != 0 && display != ffgl::kFailure) {
-        context.Fail("answered a text for a parameter past the table", CallOn(ffgl::kGetParameterDisplay, pastText));
+        context.FailStrict("answered a text for a parameter past the table", CallOn(ffgl::kGetParameterDisplay, pastText));
     }
     for (const ParameterFacts& parameter : facts.parameters) {
         if (parameter.type != ffgl::kTypeOption || parameter.elementValues.empty()) continue;
@@ -305,9 +344,8 @@ void ExpectRefused(ValidationContext& context, void* handle, const std::string& 
     ffgl::ParameterEventsRecord events{4, eventSlots.data()};
     char buffer[64] = {};
     ffgl::StringRequest request{0, buffer, sizeof buffer - 1};
-    Stage stage = Stage::Create(kSmall);
-    ffgl::TextureInfo* inputs[1] = {stage.input.Info()};
-    ffgl::ProcessFrame frame{1, inputs, stage.target.Framebuffer()};
+    Stage stage = context.MakeStage(kSmall);
+    ffgl::ProcessFrame frame{stage.InputCount(), stage.InputArray(), stage.target.Framebuffer()};
     struct Request {
         std::uint32_t code;
         ffgl::Value input;
@@ -345,6 +383,8 @@ void NullHandles(ValidationContext& context) {
     ExpectRefused(context, nullptr, "null", true);
 }
 
+// No host sends a handle it has released, and the standard does not ask plugins to notice one:
+// a probe beyond what hosts do (a failure only in the strict profile).
 void StaleHandles(ValidationContext& context) {
     CheckEveryCall(context);
     auto instance = context.Instantiate(kSmall, "for a stale handle");
@@ -358,16 +398,16 @@ void StaleHandles(ValidationContext& context) {
 void InitialiseCycles(ValidationContext& context) {
     CheckEveryCall(context);
     PluginLibrary& library = context.Library();
-    const std::vector<std::string> names = library.ParameterNames();
+    const std::vector<std::string> names = ParameterNames(library);
     const int cycles = context.Scaled(2, 4, 12);
-    Stage stage = Stage::Create(kSmall);
+    Stage stage = context.MakeStage(kSmall);
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const std::string detail = "cycle " + std::to_string(cycle + 1);
         const ffgl::Value down = library.Deinitialise();
         if (down != ffgl::kSuccess) context.Fail("deinitialise answered " + Hex(down), CallOn(ffgl::kDeinitialise, detail));
         const ffgl::Value up = library.Initialise();
         if (up != ffgl::kSuccess) return context.Fail("initialise answered " + Hex(up), CallOn(ffgl::kInitialise, detail));
-        if (library.ParameterNames() != names) {
+        if (ParameterNames(library) != names) {
             return context.Fail("the parameter table changed after deinitialise and initialise",
                                 CallOn(ffgl::kGetParameterName, detail));
         }
@@ -392,7 +432,7 @@ Group BoundaryGroup() {
                   {"codes", Codes},
                   {"unknown-codes", UnknownCodes},
                   {"null-handles", NullHandles},
-                  {"stale-handles", StaleHandles},
+                  {"stale-handles", StaleHandles, true},
                   {"initialise-cycles", InitialiseCycles}}};
 }
 

@@ -20,7 +20,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Frames at the given clocks on one instance, each output checked for NaN and Inf.
 void FramesAt(ValidationContext& context, const std::vector<HostClock>& clocks, const std::string& title) {
-    Stage stage = Stage::Create(kSize, PixelFormat::kRgba32F);
+    Stage stage = context.MakeStage(kSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kSize, title);
     if (instance) {
         for (const HostClock& clock : clocks) {

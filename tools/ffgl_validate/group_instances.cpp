@@ -29,7 +29,7 @@ void ExpectBaseline(ValidationContext& context, const GlObjectCount& baseline, c
 }
 
 void Cycles(ValidationContext& context) {
-    Stage stage = Stage::Create(kSize);
+    Stage stage = context.MakeStage(kSize);
     const GlObjectCount baseline = CountObjects();
     const int cycles = context.Scaled(2, 5, 12);
     double instantiateSeconds[2] = {0.0, 0.0};
@@ -51,7 +51,7 @@ void Cycles(ValidationContext& context) {
 // Makes `count` instances, renders two frames with each in turn, then releases them in
 // `order` (indices into the creation order).
 void AliveTogether(ValidationContext& context, int count, const std::vector<int>& order, const std::string& orderText) {
-    Stage stage = Stage::Create(kSize);
+    Stage stage = context.MakeStage(kSize);
     const GlObjectCount baseline = CountObjects();
     std::vector<PluginInstance> instances;
     for (int i = 0; i < count; ++i) {
@@ -94,7 +94,7 @@ void ReleaseOrder(ValidationContext& context) {
 
 void SecondContext(ValidationContext& context) {
     GlContext& first = GlContext::Shared();
-    Stage stage = Stage::Create(kSize);
+    Stage stage = context.MakeStage(kSize);
     auto resident = context.Instantiate(kSize, "on the first context");
     if (!resident) return;
     context.Frame(*resident, stage, "first context");
@@ -102,7 +102,7 @@ void SecondContext(ValidationContext& context) {
     // tearing this one down would terminate.
     GlContext* second = GlContext::Create().release();
     {
-        Stage secondStage = Stage::Create(kSize);
+        Stage secondStage = context.MakeStage(kSize);
         const GlObjectCount baseline = CountObjects();
         auto visitor = context.Instantiate(kSize, "on a second context");
         if (visitor) {

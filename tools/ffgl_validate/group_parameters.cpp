@@ -39,7 +39,7 @@ std::string ValueText(float value) {
 
 void RandomSets(ValidationContext& context) {
     const std::vector<ParameterFacts>& parameters = context.Facts().parameters;
-    Stage stage = Stage::Create(kSize, PixelFormat::kRgba32F);
+    Stage stage = context.MakeStage(kSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kSize, "random parameter sets");
     if (!instance) return stage.Release();
     const int sets = context.Scaled(1, 3, 12);
@@ -91,7 +91,7 @@ std::vector<float> HostileValues(const ParameterFacts& parameter, int strictness
 }
 
 void HostileValuesTest(ValidationContext& context) {
-    Stage stage = Stage::Create(kSize, PixelFormat::kRgba32F);
+    Stage stage = context.MakeStage(kSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kSize, "hostile values");
     if (!instance) return stage.Release();
     int tried = 0;

@@ -26,7 +26,7 @@ double TimedFrame(ValidationContext& context, PluginInstance& instance, Stage& s
 
 void FirstFrame(ValidationContext& context) {
     const RenderSize size = context.Settings().size;
-    Stage stage = Stage::Create(size);
+    Stage stage = context.MakeStage(size);
     auto instance = context.Instantiate(size, "first frame");
     if (instance) {
         const double first = TimedFrame(context, *instance, stage, "first frame");
@@ -46,7 +46,7 @@ void FrameTimes(ValidationContext& context) {
         const bool known = size.width == sizes[0].width && size.height == sizes[0].height;
         if (!known && context.Settings().Allows(size)) sizes.push_back(size);
     }
-    Stage stage = Stage::Create(sizes[0]);
+    Stage stage = context.MakeStage(sizes[0]);
     auto instance = context.Instantiate(sizes[0], "frame times");
     if (!instance) return stage.Release();
     for (const RenderSize size : sizes) {
@@ -54,7 +54,7 @@ void FrameTimes(ValidationContext& context) {
         const int frames = huge ? context.Scaled(1, 1, 3) : context.Scaled(1, 2, 8);
         if (size.width != stage.size.width || size.height != stage.size.height) {
             stage.Release();
-            stage = Stage::Create(size);
+            stage = context.MakeStage(size);
             instance->Resize({0, 0, size.width, size.height});
         }
         if (!huge || context.Settings().strictness >= 8) context.Frame(*instance, stage, SizeText(size) + " warm-up frame");
@@ -73,7 +73,7 @@ void FrameTimes(ValidationContext& context) {
 void SteadyFrameObjects(ValidationContext& context) {
     const RenderSize size = context.Settings().size;
     const int frames = context.Scaled(3, 5, 20);
-    Stage stage = Stage::Create(size);
+    Stage stage = context.MakeStage(size);
     auto instance = context.Instantiate(size, "steady frame objects");
     if (instance) {
         for (int frame = 0; frame < 3; ++frame) context.Frame(*instance, stage, "warm-up frame");

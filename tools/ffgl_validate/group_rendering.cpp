@@ -1,7 +1,9 @@
 // Rendering: frames at 1x1, odd sizes, 1280x720 and 3840x2160; an input picture inside a
-// larger texture; an offset viewport; a frame without input; the GL state handed back; no NaN
-// or Inf in a float host framebuffer; the same frame twice giving the same pixels (a warning
-// only: a plugin may animate by the wall clock).
+// larger texture; an offset viewport; a frame with fewer inputs than the plugin's minimum; its
+// minimum and maximum number of inputs; the GL state handed back; no NaN or Inf in a float
+// host framebuffer; the same frame twice giving the same pixels (a warning only: a plugin may
+// animate by the wall clock). Every test feeds the plugin's minimum number of inputs: none to
+// a source, two to a mixer.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -48,7 +50,7 @@ void Sizes(ValidationContext& context) {
         // A 4K frame takes seconds on a software rasteriser.
         const bool huge = std::uint64_t{size.width} * size.height > 4000000;
         const int frames = huge ? context.Scaled(1, 1, 2) : context.Scaled(1, 1, 3);
-        Stage stage = Stage::Create(size);
+        Stage stage = context.MakeStage(size);
         auto instance = context.Instantiate(size, SizeText(size));
         if (instance) {
             for (int frame = 0; frame < frames; ++frame) {
@@ -62,13 +64,15 @@ void Sizes(ValidationContext& context) {
 }
 
 void LargerInput(ValidationContext& context) {
-    Stage exact = Stage::Create(kCompareSize);
+    const std::uint32_t inputs = std::max(context.FedInputs(), std::min(1u, context.MostInputs()));
+    if (inputs == 0) return context.Note("takes no input: nothing to check");
+    Stage exact = Stage::Create(kCompareSize, inputs);
     InputTexture::Layout layout;
     layout.hardwareWidth = kCompareSize.width + 37;
     layout.hardwareHeight = kCompareSize.height + 29;
     const float magenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
     std::copy(std::begin(magenta), std::end(magenta), layout.padding);
-    Stage padded = Stage::Create(kCompareSize, PixelFormat::kRgba8, layout);
+    Stage padded = Stage::Create(kCompareSize, inputs, PixelFormat::kRgba8, layout);
     auto instance = context.Instantiate(kCompareSize, "larger input");
     if (instance) {
         // Warm-up: temporal passes settle on the still picture first.
@@ -99,9 +103,7 @@ void LargerInput(ValidationContext& context) {
 void OffsetViewport(ValidationContext& context) {
     const RenderSize targetSize{200, 120};
     const ffgl::Viewport viewport{37, 23, 110, 70};
-    Stage stage;
-    stage.size = {viewport.width, viewport.height};
-    stage.input = InputTexture::Create(MakeTestPicture(viewport.width, viewport.height));
+    Stage stage = Stage::CreateInputs({viewport.width, viewport.height}, context.FedInputs());
     stage.target = HostFramebuffer::Create(targetSize.width, targetSize.height);
     stage.target.Clear(kSentinel[0], kSentinel[1], kSentinel[2], kSentinel[3]);
     auto instance = context.Instantiate(stage.size, "viewport (37, 23) 110x70");
@@ -136,30 +138,34 @@ void OffsetViewport(ValidationContext& context) {
     stage.Release();
 }
 
+// Fewer inputs than the plugin's minimum: none, and the last one null.
 void NoInput(ValidationContext& context) {
-    if (context.Facts().minimumInputs == 0) return context.Note("takes no input: nothing to check");
-    Stage stage = Stage::Create(kCompareSize);
+    const std::uint32_t minimum = context.FedInputs();
+    if (minimum == 0) return context.Note("takes no input: nothing to check");
+    Stage stage = context.MakeStage(kCompareSize);
     auto instance = context.Instantiate(kCompareSize, "no input");
     if (!instance) return stage.Release();
     stage.target.Clear(kSentinel[0], kSentinel[1], kSentinel[2], kSentinel[3]);
-    ffgl::TextureInfo* nullInput[1] = {nullptr};
+    std::vector<ffgl::TextureInfo*> lastNull = stage.infos;
+    lastNull.back() = nullptr;
+    const std::string nullText = minimum == 1 ? "one null input" : std::to_string(minimum) + " inputs, the last null";
     const struct {
         ffgl::TextureInfo* const* inputs;
         std::uint32_t count;
-        const char* what;
-    } cases[] = {{nullptr, 0, "zero inputs"}, {nullInput, 1, "one null input"}};
+        std::string what;
+    } cases[] = {{nullptr, 0, "zero inputs"}, {lastNull.data(), minimum, nullText}};
     for (const auto& entry : cases) {
         stage.target.Bind();
         const ffgl::Value answer = instance->ProcessFrame(entry.inputs, entry.count, stage.target.Framebuffer());
         context.CheckState(entry.what);
         if (answer != ffgl::kFailure) {
-            context.Fail(std::string("a frame with ") + entry.what + " answered success (expected failure)",
+            context.Fail("a frame with " + entry.what + " answered success (expected failure)",
                          CodeText(ffgl::kProcessOpenGL) + ", " + entry.what);
         }
         const Rgba8Image output = stage.target.ReadRgba8();
         for (std::uint32_t i = 0; i < output.width * output.height; ++i) {
             if (!IsSentinel(output.pixels.data() + i * 4)) {
-                context.Fail(std::string("a frame with ") + entry.what + " drew into the host framebuffer",
+                context.Fail("a frame with " + entry.what + " drew into the host framebuffer",
                              CodeText(ffgl::kProcessOpenGL) + ", " + entry.what);
                 break;
             }
@@ -170,10 +176,33 @@ void NoInput(ValidationContext& context) {
     stage.Release();
 }
 
+// The other tests feed the minimum; a plugin that takes more is fed its maximum here too, in
+// turns with the minimum on one instance.
+void InputCounts(ValidationContext& context) {
+    const std::uint32_t fewest = context.FedInputs(), most = context.MostInputs();
+    if (fewest == most) return context.Note("minimum and maximum inputs both " + std::to_string(fewest));
+    Stage stages[2] = {Stage::Create(kCompareSize, fewest, PixelFormat::kRgba32F),
+                       Stage::Create(kCompareSize, most, PixelFormat::kRgba32F)};
+    auto instance = context.Instantiate(kCompareSize, "input counts");
+    if (instance) {
+        for (const int turn : {0, 1, 0, 1}) {
+            const std::string what = std::to_string(stages[turn].InputCount()) + " inputs";
+            context.Frame(*instance, stages[turn], what);
+            if (const auto bad = NonFiniteValues(stages[turn].target.ReadRgbaFloat())) {
+                context.Fail("the output holds " + *bad, CodeText(ffgl::kProcessOpenGL) + ", " + what);
+                break;
+            }
+        }
+        context.Release(*instance, "input counts");
+    }
+    for (Stage& stage : stages) stage.Release();
+    context.Note("fed " + std::to_string(fewest) + " and " + std::to_string(most) + " inputs");
+}
+
 void GlState(ValidationContext& context) {
     context.Library().SetStateChecking(true, true);
     const RenderSize size = context.Settings().size;
-    Stage stage = Stage::Create(size);
+    Stage stage = context.MakeStage(size);
     auto instance = context.Instantiate(size, "GL state check");
     if (instance) {
         for (int frame = 0; frame < 3; ++frame) context.Frame(*instance, stage, "frame " + std::to_string(frame + 1));
@@ -187,7 +216,7 @@ void GlState(ValidationContext& context) {
 }
 
 void NanInf(ValidationContext& context) {
-    Stage stage = Stage::Create(kCompareSize, PixelFormat::kRgba32F);
+    Stage stage = context.MakeStage(kCompareSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kCompareSize, "float framebuffer");
     if (instance) {
         const int frames = context.Scaled(2, 2, 8);
@@ -205,7 +234,7 @@ void NanInf(ValidationContext& context) {
 }
 
 void Repeatable(ValidationContext& context) {
-    Stage stage = Stage::Create(kCompareSize);
+    Stage stage = context.MakeStage(kCompareSize);
     auto instance = context.Instantiate(kCompareSize, "repeated frame");
     if (instance) {
         const HostClock clock = HostClock::At(2.0, 120.0f);
@@ -232,6 +261,7 @@ Group RenderingGroup() {
                   {"larger-input", LargerInput},
                   {"offset-viewport", OffsetViewport},
                   {"no-input", NoInput},
+                  {"input-counts", InputCounts},
                   {"gl-state", GlState},
                   {"nan-inf", NanInf},
                   {"repeatable", Repeatable}}};

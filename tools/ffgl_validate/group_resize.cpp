@@ -12,7 +12,6 @@ namespace {
 
 using zelto::host::GlObjectCount;
 using zelto::host::HostFramebuffer;
-using zelto::host::InputTexture;
 
 constexpr RenderSize kSteadySize{160, 90};
 constexpr int kInputSizes = 6;
@@ -36,10 +35,7 @@ void Churn(ValidationContext& context) {
     std::vector<Stage> inputs;
     for (int i = 0; i < kInputSizes; ++i) {
         const RenderSize size = RandomSize(limit, context.Rng());
-        Stage stage;
-        stage.size = size;
-        stage.input = InputTexture::Create(MakeTestPicture(size.width, size.height));
-        inputs.push_back(std::move(stage));
+        inputs.push_back(Stage::CreateInputs(size, context.FedInputs()));
     }
     HostFramebuffer target = HostFramebuffer::Create(limit.width, limit.height);
     auto instance = context.Instantiate(limit, "resize churn");
@@ -65,9 +61,9 @@ void Churn(ValidationContext& context) {
 }
 
 void SteadyFrames(ValidationContext& context) {
-    Stage stage = Stage::Create(kSteadySize);
+    Stage stage = context.MakeStage(kSteadySize);
     const RenderSize limit = ChurnLimit(context);
-    Stage churn = Stage::Create(limit);
+    Stage churn = context.MakeStage(limit);
     auto instance = context.Instantiate(kSteadySize, "steady frames");
     if (instance) {
         // A few sizes first, as a host does, then settle.

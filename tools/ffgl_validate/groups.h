@@ -12,6 +12,9 @@ class ValidationContext;
 struct TestCase {
     const char* name;
     void (*run)(ValidationContext& context);
+    // A probe of something no host does: in the host profile what it finds, a crash or a
+    // hang included, is a warning, and it gets a short timeout.
+    bool beyondHosts = false;
 };
 
 struct Group {

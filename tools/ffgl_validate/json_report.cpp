@@ -1,5 +1,6 @@
 #include <fstream>
 
+#include "tools/ffgl_validate/event_channel.h"
 #include "tools/ffgl_validate/reports.h"
 
 namespace ffgl_validate {
@@ -13,6 +14,8 @@ nlohmann::json ReportJson(const RunReport& report) {
                              {"status", StatusName(test.status)},
                              {"message", test.message},
                              {"call", test.call},
+                             {"calls", CallsJson(test)},
+                             {"call_count", test.callCount},
                              {"seconds", test.seconds}});
         }
         groups.push_back({{"name", group.name}, {"seconds", group.seconds}, {"tests", std::move(tests)}});
@@ -22,6 +25,7 @@ nlohmann::json ReportJson(const RunReport& report) {
             {"plugin", report.plugin},
             {"options",
              {{"strictness", options.strictness},
+              {"profile", ProfileName(options.profile)},
               {"seed", options.seed},
               {"size", SizeText(options.size)},
               {"timeout_seconds", options.timeoutSeconds}}},

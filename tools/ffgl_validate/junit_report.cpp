@@ -35,8 +35,14 @@ std::string Number(double value) {
     return text;
 }
 
+// The message, then every distinct offending call with what was wrong with it.
 std::string Detail(const TestResult& test) {
-    return test.message + (test.call.empty() ? "" : "\nat: " + test.call);
+    std::string detail = test.message;
+    if (test.calls.empty() && !test.call.empty()) detail += "\nat: " + test.call;
+    for (const OffendingCall& call : test.calls) detail += "\nat: " + call.call + ": " + call.message;
+    const int unlisted = test.callCount - static_cast<int>(test.calls.size());
+    if (unlisted > 0) detail += "\n(and " + std::to_string(unlisted) + " more offending calls)";
+    return detail;
 }
 
 }  // namespace

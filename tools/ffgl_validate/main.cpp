@@ -1,4 +1,4 @@
-// ffgl_validate PLUGIN [options]: checks an FFGL 2.x plugin the way a strict host would, one
+// ffgl_validate PLUGIN [options]: checks an FFGL 2.x plugin the way hosts use it, one
 // group of tests per child process, and prints one line per test and a summary. Exit status:
 // 0 when no test failed, 1 when one did, 2 for bad input (not a loadable 64-bit plugin) or a
 // usage error.
@@ -42,8 +42,9 @@ int Validate(const Options& options) {
     std::printf("ffgl_validate: %s (%s, %s, FFGL %s) %s\n", probe.plugin.value("name", "").c_str(),
                 probe.plugin.value("id", "").c_str(), probe.plugin.value("type", "").c_str(),
                 probe.plugin.value("api", "").c_str(), options.pluginPath.c_str());
-    std::printf("strictness %d, seed %llu, size %s, timeout %g s per test\n", options.strictness,
-                static_cast<unsigned long long>(options.seed), SizeText(options.size).c_str(), options.timeoutSeconds);
+    std::printf("strictness %d, profile %s, seed %llu, size %s, timeout %g s without progress\n", options.strictness,
+                ProfileName(options.profile), static_cast<unsigned long long>(options.seed), SizeText(options.size).c_str(),
+                options.timeoutSeconds);
     for (const Group& group : AllGroups()) {
         if (!options.Selected(group.name)) continue;
         report.groups.push_back(RunGroup(options, group, [](const TestResult& result) { PrintTestLine(stdout, result); }));

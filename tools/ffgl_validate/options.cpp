@@ -32,6 +32,8 @@ bool KnownGroups(const std::vector<std::string>& names, const char* option) {
 
 }  // namespace
 
+const char* ProfileName(Profile profile) { return profile == Profile::kStrict ? "strict" : "host"; }
+
 std::optional<RenderSize> ParseSize(const std::string& text) {
     unsigned width = 0, height = 0;
     char trailing = 0;
@@ -54,13 +56,18 @@ bool Options::Selected(const std::string& group) const {
 }
 
 ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
-    CLI::App app{"ffgl_validate: checks an FFGL 2.x plugin (.so / .dll) the way a strict host would.\n"
+    CLI::App app{"ffgl_validate: checks an FFGL 2.x plugin (.so / .dll) the way hosts use it.\n"
                  "Exit status: 0 when no test failed, 1 when one did, 2 for bad input or usage."};
     std::string sizeText = SizeText(options.size);
     std::optional<std::uint64_t> seed;
     app.add_option("plugin", options.pluginPath, "the plugin file")->required();
     app.add_option("--strictness", options.strictness, "1..10: scales the counts of every group")
         ->check(CLI::Range(1, 10))->capture_default_str();
+    std::string profile = ProfileName(options.profile);
+    app.add_option("--profile", profile,
+                   "host: probes beyond what hosts do (released handles, answers past the parameter table, "
+                   "unterminated 16-byte names) only warn; strict: they fail")
+        ->check(CLI::IsMember({"host", "strict"}))->capture_default_str();
     app.add_option("--seed", seed, "seed of the random choices, to reproduce a run");
     app.add_option("--only", options.only, "run only these groups (" + JoinNames(GroupNames()) + ")")
         ->delimiter(',');
@@ -71,7 +78,9 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
     std::string maxSizeText;
     app.add_option("--max-size", maxSizeText,
                    "leave out the fixed test sizes (up to 3840x2160) larger than WxH, for quick runs");
-    app.add_option("--timeout", options.timeoutSeconds, "seconds each test may take before it is killed")
+    app.add_option("--timeout", options.timeoutSeconds,
+                   "seconds a test may go without progress (no call into the plugin begun or returned) before it "
+                   "is killed")
         ->check(CLI::PositiveNumber)->capture_default_str();
     // The child side of the runner; not for users.
     app.add_option("--run-group", options.runGroup)->group("");
@@ -89,6 +98,7 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
         return ParseOutcome{false, kUsageExitCode};
     }
     options.size = *size;
+    options.profile = profile == "strict" ? Profile::kStrict : Profile::kHost;
 #if !defined(_WIN32)
     // dlopen looks a bare file name up in the library path, not in the current folder.
     if (options.pluginPath.find('/') == std::string::npos) options.pluginPath = "./" + options.pluginPath;
@@ -117,6 +127,7 @@ std::vector<std::string> ChildArguments(const Options& options, const std::strin
     std::snprintf(timeout, sizeof timeout, "%g", options.timeoutSeconds);
     std::vector<std::string> arguments = {options.pluginPath,
             "--strictness", std::to_string(options.strictness),
+            "--profile", ProfileName(options.profile),
             "--seed", std::to_string(options.seed),
             "--size", SizeText(options.size),
             "--timeout", timeout,

@@ -17,9 +17,17 @@ struct RenderSize {
 std::optional<RenderSize> ParseSize(const std::string& text);  // "1280x720"
 std::string SizeText(RenderSize size);
 
+// What the verdict means. host: what real hosts do, with probes beyond the standard (released
+// handles, answers past the parameter table, unterminated 16-byte names) as warnings; strict:
+// those fail too.
+enum class Profile { kHost, kStrict };
+
+const char* ProfileName(Profile profile);  // "host", "strict"
+
 struct Options {
     std::string pluginPath;
     int strictness = 5;          // 1..10, scales the counts of every group
+    Profile profile = Profile::kHost;
     std::uint64_t seed = 0;      // drawn at random when not given, and printed
     std::vector<std::string> only;
     std::vector<std::string> skip;
@@ -27,7 +35,7 @@ struct Options {
     std::string jsonPath;
     RenderSize size{640, 360};   // the main render size
     std::optional<RenderSize> maxSize;  // fixed test sizes larger than this are left out
-    double timeoutSeconds = 300.0;
+    double timeoutSeconds = 300.0;  // without progress: no call into the plugin begun or returned
 
     // Child mode: run one group from one test on, writing events to the results file.
     std::string runGroup;

@@ -1,5 +1,6 @@
 #include "tools/ffgl_validate/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -7,13 +8,14 @@
 
 #include "tools/ffgl_validate/child_process.h"
 #include "tools/ffgl_validate/event_channel.h"
-#include "tools/ffgl_validate/validation_context.h"
+#include "tools/ffgl_validate/texts.h"
 
 namespace ffgl_validate {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
+constexpr double kBeyondHostsTimeoutSeconds = 30.0;
 
 // What one child did before it ended.
 struct ChildRun {
@@ -29,8 +31,11 @@ std::string ResultsPath(const std::string& group, int firstTest) {
                       std::to_string(firstTest) + ".events")).string();
 }
 
-// Runs one child to its end. The deadline starts again at every test it begins.
+// Runs one child to its end. The deadline moves at every event it writes: a long test is not
+// a hang while it keeps calling the plugin; one call that never returns is. `timeoutFor`
+// gives the timeout of the test at an index (-1 before the first begins).
 ChildRun RunChild(const Options& options, const std::string& group, int firstTest,
+                  const std::function<double(int)>& timeoutFor,
                   const std::function<void(const nlohmann::json&)>& onEvent) {
     ChildRun run;
     Options childOptions = options;
@@ -42,11 +47,17 @@ ChildRun RunChild(const Options& options, const std::string& group, int firstTes
     auto child = ChildProcess::Start(childOptions, run.startError);
     if (!child) return run;
     EventReader reader(childOptions.resultsPath);
-    const auto timeout = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeoutSeconds));
+    const auto span = [](double seconds) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    Clock::duration timeout = span(timeoutFor(-1));
     Clock::time_point deadline = Clock::now() + timeout;
     const auto drain = [&] {
         for (nlohmann::json& event : reader.ReadNew()) {
-            if (event.value("event", "") == "begin") deadline = Clock::now() + timeout;
+            const std::string kind = event.value("event", "");
+            if (kind == "begin") timeout = span(timeoutFor(event.value("index", -1)));
+            if (kind == "result") timeout = span(timeoutFor(-1));
+            deadline = Clock::now() + timeout;
             onEvent(event);
             run.events.push_back(std::move(event));
         }
@@ -66,6 +77,16 @@ ChildRun RunChild(const Options& options, const std::string& group, int firstTes
     return run;
 }
 
+// In the host profile a probe beyond what hosts do may only warn, and a plugin that reads
+// freed memory there may hang: it gets a short timeout.
+bool WarnsOnly(const Options& options, const TestCase& test) {
+    return test.beyondHosts && options.profile == Profile::kHost;
+}
+
+double TestTimeout(const Options& options, const TestCase& test) {
+    return WarnsOnly(options, test) ? std::min(options.timeoutSeconds, kBeyondHostsTimeoutSeconds) : options.timeoutSeconds;
+}
+
 }  // namespace
 
 GroupResult RunGroup(const Options& options, const Group& group, const ResultCallback& onResult) {
@@ -83,7 +104,11 @@ GroupResult RunGroup(const Options& options, const Group& group, const ResultCal
         Clock::time_point runningSince = Clock::now();
         std::string lastCall, fatal;
         bool ended = false;
-        const ChildRun run = RunChild(options, group.name, firstTest, [&](const nlohmann::json& event) {
+        const auto timeoutFor = [&](int index) {
+            return index >= 0 && index < count ? TestTimeout(options, group.tests[static_cast<std::size_t>(index)])
+                                               : options.timeoutSeconds;
+        };
+        const ChildRun run = RunChild(options, group.name, firstTest, timeoutFor, [&](const nlohmann::json& event) {
             const std::string kind = event.value("event", "");
             if (kind == "begin") {
                 running = event.value("index", -1);
@@ -106,18 +131,25 @@ GroupResult RunGroup(const Options& options, const Group& group, const ResultCal
         });
         const bool clean = run.exit && !run.exit->crashed && run.exit->code == 0 && !run.timedOut;
         if (!run.startError.empty() || !fatal.empty()) {
-            TestResult setup{group.name, "set-up", Status::kFail, !fatal.empty() ? fatal : run.startError, "", 0.0};
+            TestResult setup{group.name, "set-up", Status::kFail, !fatal.empty() ? fatal : run.startError, "", {}, 0, 0.0};
             add(setup);
             break;
         }
         if (clean && ended) break;
-        const std::string how = run.timedOut ? "timed out after " + Formatted(options.timeoutSeconds) + " s" + " and was killed"
-                                             : run.exit->Describe();
+        const std::string how =
+            run.timedOut ? "timed out after " + Formatted(timeoutFor(running)) + " s and was killed (no call began in that time)"
+                         : run.exit->Describe();
         const std::string callText = lastCall.empty() ? "" : "last call: " + lastCall;
         if (running >= 0) {
-            TestResult result{group.name, group.tests[static_cast<std::size_t>(running)].name, Status::kFail,
-                              "the test " + how, callText,
-                              std::chrono::duration<double>(Clock::now() - runningSince).count()};
+            const TestCase& test = group.tests[static_cast<std::size_t>(running)];
+            const bool warnOnly = WarnsOnly(options, test);
+            TestResult result{group.name, test.name, warnOnly ? Status::kWarn : Status::kFail,
+                              "the test " + how + (warnOnly ? " (no host does what it probes: a warning in the host profile)" : ""),
+                              callText, {}, 0, std::chrono::duration<double>(Clock::now() - runningSince).count()};
+            if (!callText.empty()) {
+                result.calls.push_back({lastCall, result.message});
+                result.callCount = 1;
+            }
             add(result);
             firstTest = running + 1;  // the group goes on in a new child
             continue;
@@ -125,7 +157,7 @@ GroupResult RunGroup(const Options& options, const Group& group, const ResultCal
         const char* stage = ended ? "teardown" : "set-up";
         add(TestResult{group.name, stage, Status::kFail,
                        std::string("the group's child ") + how + (ended ? " after its tests (deinitialise or unload)" : " before its first test"),
-                       callText, 0.0});
+                       callText, {}, 0, 0.0});
         break;
     }
     groupResult.seconds = std::chrono::duration<double>(Clock::now() - groupStart).count();
@@ -135,7 +167,8 @@ GroupResult RunGroup(const Options& options, const Group& group, const ResultCal
 ProbeOutcome ProbePlugin(const Options& options) {
     ProbeOutcome outcome;
     std::string lastCall;
-    const ChildRun run = RunChild(options, kProbeGroup, 0, [&](const nlohmann::json& event) {
+    const ChildRun run = RunChild(options, kProbeGroup, 0, [&](int) { return options.timeoutSeconds; },
+                                  [&](const nlohmann::json& event) {
         const std::string kind = event.value("event", "");
         if (kind == "plugin") {
             outcome.loaded = true;

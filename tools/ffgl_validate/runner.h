@@ -1,6 +1,7 @@
 // The parent side: runs each group in a child process and turns what the child wrote, and how
-// it ended, into results. A test that crashes or outlives --timeout fails with the reason and
-// the last call made; the group then goes on in a new child from the next test.
+// it ended, into results. A test that crashes, or makes no progress (no call into the plugin
+// begun) for --timeout seconds, fails with the reason and the last call made; the group then
+// goes on in a new child from the next test.
 #pragma once
 
 #include <functional>

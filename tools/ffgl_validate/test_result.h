@@ -10,12 +10,23 @@ enum class Status { kPass, kWarn, kFail };
 
 const char* StatusName(Status status);  // "pass", "warn", "fail"
 
+// One distinct offending call a test saw, with what was wrong with it.
+struct OffendingCall {
+    std::string call;
+    std::string message;
+};
+
+// A test lists at most this many offending calls; it counts them all.
+constexpr int kListedCalls = 100;
+
 struct TestResult {
     std::string group;
     std::string name;
     Status status = Status::kPass;
     std::string message;  // why it failed or warned; for a pass, what was measured (may be empty)
     std::string call;     // the first offending call, or the last call before a crash or a hang
+    std::vector<OffendingCall> calls;  // every distinct one (by its text) behind the status, in order
+    int callCount = 0;                 // how many distinct ones there were, listed or not
     double seconds = 0.0;
 };
 

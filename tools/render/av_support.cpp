@@ -1,5 +1,7 @@
 #include "tools/render/av_support.h"
 
+#include <atomic>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -38,6 +40,17 @@ void SetConversionColorspace(SwsContext* context, bool sourceIsYuv, AVColorSpace
                              sourceIsYuv ? 1 : yuvFullRange, 0, 1 << 16, 1 << 16);
 }
 
-void QuietFfmpegLog() { av_log_set_level(AV_LOG_ERROR); }
+namespace {
+
+std::atomic<bool> gFfmpegLogVerbose{false};
+
+}  // namespace
+
+void SetFfmpegLogVerbose(bool verbose) {
+    gFfmpegLogVerbose = verbose;
+    QuietFfmpegLog();
+}
+
+void QuietFfmpegLog() { av_log_set_level(gFfmpegLogVerbose ? AV_LOG_INFO : AV_LOG_QUIET); }
 
 }  // namespace zelto::tools

@@ -52,7 +52,10 @@ AVColorSpace DefaultColorspace(int width, int height);
 void SetConversionColorspace(SwsContext* context, bool sourceIsYuv, AVColorSpace yuvColorspace,
                              AVColorRange yuvRange);
 
-// Only errors reach stderr: FFmpeg's own notices would break the progress line.
+// FFmpeg's own log lines stay off stderr: bad input is told in the tool's one line, and
+// nothing breaks the progress line. SetFfmpegLogVerbose(true) (zelto_render --verbose) lets
+// FFmpeg's errors, warnings and notices through instead; QuietFfmpegLog applies the choice.
+void SetFfmpegLogVerbose(bool verbose);
 void QuietFfmpegLog();
 
 }  // namespace zelto::tools

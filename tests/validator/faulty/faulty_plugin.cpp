@@ -1,6 +1,19 @@
 // A small, correct FFGL effect that copies its input into the host viewport, built once
-// without faults and once per FAULT_* define with exactly one rule broken, so that the
-// validator tests can show each fault is caught by the test meant for it:
+// without faults, once per LEGAL_* define with one legal behaviour that differs from ours (each
+// must be judged valid), and once per FAULT_* define with exactly one rule broken, so that the
+// validator tests can show each fault is caught by the test meant for it.
+//   LEGAL_MIXER              a mixer: two inputs, the second drawn over the right half; a third
+//                            input is allowed and left unused
+//   LEGAL_SOURCE             a source: no input, a colour from its parameters
+//   LEGAL_OLDER_API          API 2.0: refuses parameter events (46) and display names (51)
+//   LEGAL_EMPTY_DISPLAY_NAME answers display names (51) with an empty string
+//   LEGAL_SIXTEEN_CHAR_NAME  a name of 16 characters in a 16-byte field, no terminator after it
+//   LEGAL_NO_HOST_TIME       says it takes no host time (capability 5) and refuses code 20
+//   LEGAL_FAILURE_TEXT       answers text requests it refuses with 0xFFFFFFFF, not null
+//   LEGAL_OPTION_VALUES      option element values outside 0..1, code 41 answering 0..1 for it
+//   LEGAL_TRUSTS_HANDLES     keeps no list of live instances: a released handle is read
+//   LEGAL_PAST_TABLE         answers a value and a range for indices past its parameter table
+// The faults:
 //   FAULT_FRAMEBUFFER_BOUND  leaves its own framebuffer bound after a frame
 //   FAULT_TEXTURE_LEAK       creates a texture in every frame and never deletes it
 //   FAULT_NAN_PIXELS         writes NaN into the host framebuffer
@@ -33,15 +46,65 @@ struct ParameterInfo {
     float defaultValue;
 };
 
+#if defined(LEGAL_OPTION_VALUES)
+constexpr float kModeValues[] = {10.0f, -3.5f};
+#else
+constexpr float kModeValues[] = {0.0f, 1.0f};
+#endif
+
 constexpr ParameterInfo kParameters[] = {
     {"Gain", ffgl::kTypeStandard, 1.0f},
     {"Mix", ffgl::kTypeStandard, 0.5f},
-    {"Mode", ffgl::kTypeOption, 0.0f},
+    {"Mode", ffgl::kTypeOption, kModeValues[0]},
 };
 constexpr std::uint32_t kParameterCount = sizeof kParameters / sizeof kParameters[0];
 constexpr const char* kModes[] = {"Copy", "Copy_Again"};
 constexpr std::uint32_t kModeCount = 2;
 constexpr std::uint32_t kModeIndex = 2;
+constexpr std::size_t kNameBytes = 16;
+
+// The names as older plugins keep them: fixed 16-byte fields, one after the other, so that a
+// 16-character name runs on into the next without a terminator.
+struct NameFields {
+    char fields[kParameterCount][kNameBytes];
+};
+NameFields MakeNames() {
+    NameFields names{};
+    for (std::uint32_t i = 0; i < kParameterCount; ++i) {
+        std::strncpy(names.fields[i], kParameters[i].name, kNameBytes);
+    }
+#if defined(LEGAL_SIXTEEN_CHAR_NAME)
+    std::memcpy(names.fields[0], "Gain_Sixteen_Chr", kNameBytes);
+#endif
+    return names;
+}
+const NameFields kNames = MakeNames();
+
+#if defined(LEGAL_MIXER)
+constexpr std::uint32_t kPluginType = ffgl::kMixer;
+constexpr std::uint32_t kInputs = 2;
+constexpr std::uint32_t kMaxInputs = 3;
+#elif defined(LEGAL_SOURCE)
+constexpr std::uint32_t kPluginType = ffgl::kSource;
+constexpr std::uint32_t kInputs = 0;
+constexpr std::uint32_t kMaxInputs = 0;
+#else
+constexpr std::uint32_t kPluginType = ffgl::kEffect;
+constexpr std::uint32_t kInputs = 1;
+constexpr std::uint32_t kMaxInputs = 1;
+#endif
+
+#if defined(LEGAL_OLDER_API)
+constexpr std::uint32_t kApiMinor = 0;
+#else
+constexpr std::uint32_t kApiMinor = 1;
+#endif
+
+#if defined(LEGAL_FAILURE_TEXT)
+constexpr ffgl::Value kNoText = ffgl::kFailure;
+#else
+constexpr ffgl::Value kNoText = 0;
+#endif
 
 #if defined(FAULT_PARAMETER_COUNT)
 constexpr std::uint32_t kAnsweredCount = kParameterCount + 1;
@@ -52,10 +115,10 @@ constexpr std::uint32_t kAnsweredCount = kParameterCount;
 ffgl::PluginInfo MakeInfo() {
     ffgl::PluginInfo info{};
     info.apiMajor = 2;
-    info.apiMinor = 1;
+    info.apiMinor = kApiMinor;
     std::memcpy(info.uniqueId, "FLTY", 4);
     std::memcpy(info.name, "Faulty Copy", 11);
-    info.pluginType = ffgl::kEffect;
+    info.pluginType = kPluginType;
     return info;
 }
 const ffgl::PluginInfo kInfo = MakeInfo();
@@ -94,18 +157,46 @@ ffgl::Value Deinstantiate(Instance* instance) {
     return ffgl::kSuccess;
 }
 
-ffgl::Value ProcessFrame(Instance& instance, const ffgl::ProcessFrame* frame) {
-    if (frame == nullptr || frame->inputCount < 1 || frame->inputs == nullptr || frame->inputs[0] == nullptr) {
-        return ffgl::kFailure;
+bool HasInputs(const ffgl::ProcessFrame& frame) {
+    if (frame.inputCount < kInputs || (kInputs > 0 && frame.inputs == nullptr)) return false;
+    for (std::uint32_t i = 0; i < kInputs; ++i) {
+        if (frame.inputs[i] == nullptr) return false;
     }
-    const ffgl::TextureInfo& input = *frame->inputs[0];
+    return true;
+}
+
+#if defined(LEGAL_SOURCE)
+// The source's picture: the viewport cleared to a colour made of its parameters.
+void ClearViewport(const Instance& instance, const GLint* viewport) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
+    const auto unit = [](float value) { return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f; };
+    const float gain = unit(instance.values[0]), mix = unit(instance.values[1]);
+    glClearColor(gain * mix, gain * (1.0f - mix), 0.25f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glDisable(GL_SCISSOR_TEST);
+}
+#endif
+
+ffgl::Value ProcessFrame(Instance& instance, const ffgl::ProcessFrame* frame) {
+    if (frame == nullptr || !HasInputs(*frame)) return ffgl::kFailure;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
 #if defined(FAULT_IGNORES_VIEWPORT)
     viewport[0] = 0;
     viewport[1] = 0;
 #endif
-    zelto::test_plugin::BlitInput(instance.readFramebuffer, input, viewport);
+#if defined(LEGAL_SOURCE)
+    ClearViewport(instance, viewport);
+#else
+    zelto::test_plugin::BlitInput(instance.readFramebuffer, *frame->inputs[0], viewport);
+#endif
+#if defined(LEGAL_MIXER)
+    const GLint half = viewport[2] / 2;
+    const GLint rightHalf[4] = {viewport[0] + half, viewport[1], viewport[2] - half, viewport[3]};
+    if (rightHalf[2] > 0) zelto::test_plugin::BlitInput(instance.readFramebuffer, *frame->inputs[1], rightHalf);
+#endif
 #if defined(FAULT_NAN_PIXELS)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     glEnable(GL_SCISSOR_TEST);
@@ -133,17 +224,28 @@ ffgl::Value ProcessFrame(Instance& instance, const ffgl::ProcessFrame* frame) {
 
 ffgl::Value StringRequest(const ffgl::StringRequest* request) {
     if (request == nullptr || !ValidIndex(request->index) || request->buffer == nullptr) return ffgl::kFailure;
-    const char* name = kParameters[request->index].name;
-    std::memcpy(request->buffer, name, std::min<std::size_t>(std::strlen(name), request->maxBytes));
+#if !defined(LEGAL_EMPTY_DISPLAY_NAME)
+    const char* name = kNames.fields[request->index];
+    std::memcpy(request->buffer, name, std::min<std::size_t>(strnlen(name, kNameBytes), request->maxBytes));
+#endif
     return ffgl::kSuccess;
 }
 
 ffgl::Value Element(const ffgl::ElementReference* reference, bool name) {
     if (reference == nullptr || reference->parameterIndex != kModeIndex || reference->elementIndex >= kModeCount) {
-        return name ? 0 : ffgl::kFailure;
+        return name ? kNoText : ffgl::kFailure;
     }
-    return name ? ffgl::FromPointer(kModes[reference->elementIndex])
-                : ffgl::FromFloat(static_cast<float>(reference->elementIndex));
+    return name ? ffgl::FromPointer(kModes[reference->elementIndex]) : ffgl::FromFloat(kModeValues[reference->elementIndex]);
+}
+
+// Whether the table answers for an index: only within it, or with LEGAL_PAST_TABLE a little
+// past it too, as some plugins do.
+bool AnswersIndex(ffgl::Value index) {
+#if defined(LEGAL_PAST_TABLE)
+    return index < kParameterCount + 8;
+#else
+    return ValidIndex(index);
+#endif
 }
 
 ffgl::Value GlobalRequest(std::uint32_t code, ffgl::Value input) {
@@ -155,15 +257,16 @@ ffgl::Value GlobalRequest(std::uint32_t code, ffgl::Value input) {
         case ffgl::kGetPluginCaps:
             switch (input) {
                 case ffgl::kCapSetTime: return 0;
-                case ffgl::kCapMinimumInputFrames: return 1;
-                case ffgl::kCapMaximumInputFrames: return 1;
+                case ffgl::kCapMinimumInputFrames: return kInputs;
+                case ffgl::kCapMaximumInputFrames: return kMaxInputs;
                 default: return 0;
             }
         case ffgl::kGetNumParameters: return kAnsweredCount;
-        case ffgl::kGetParameterName: return ValidIndex(input) ? ffgl::FromPointer(kParameters[input].name) : 0;
+        case ffgl::kGetParameterName: return ValidIndex(input) ? ffgl::FromPointer(kNames.fields[input]) : kNoText;
         case ffgl::kGetParameterDefault:
             return ValidIndex(input) ? ffgl::FromFloat(kParameters[input].defaultValue) : ffgl::kFailure;
-        case ffgl::kGetParameterType: return ValidIndex(input) ? kParameters[input].type : ffgl::kFailure;
+        case ffgl::kGetParameterType:
+            return ValidIndex(input) ? kParameters[input].type : AnswersIndex(input) ? ffgl::Value{ffgl::kTypeStandard} : ffgl::kFailure;
         case ffgl::kGetParameterUsage: return ValidIndex(input) ? 0 : ffgl::kFailure;
         case ffgl::kGetParameterVisibility: return ValidIndex(input) ? 1 : ffgl::kFailure;
         case ffgl::kGetNumElements: return input == kModeIndex ? kModeCount : ValidIndex(input) ? 0 : ffgl::kFailure;
@@ -171,9 +274,13 @@ ffgl::Value GlobalRequest(std::uint32_t code, ffgl::Value input) {
         case ffgl::kGetElementDefault: return Element(ffgl::ToPointer<ffgl::ElementReference>(input), false);
         case ffgl::kGetRange: {
             auto* range = ffgl::ToPointer<ffgl::RangeRecord>(input);
-            if (range == nullptr || !ValidIndex(range->index)) return ffgl::kFailure;
+            if (range == nullptr || !AnswersIndex(range->index)) return ffgl::kFailure;
             range->min = 0.0f;
+#if defined(LEGAL_OPTION_VALUES)
+            range->max = 1.0f;  // code 41 does not apply to an option: what it answers is never used
+#else
             range->max = range->index == kModeIndex ? static_cast<float>(kModeCount - 1) : 1.0f;
+#endif
             return ffgl::kSuccess;
         }
         case ffgl::kGetParameterGroup: {
@@ -186,6 +293,10 @@ ffgl::Value GlobalRequest(std::uint32_t code, ffgl::Value input) {
 }
 
 ffgl::Value InstanceRequest(Instance& instance, std::uint32_t code, ffgl::Value input) {
+#if defined(LEGAL_OLDER_API)
+    // Parameter events and display names are newer than this plugin's API.
+    if (code == ffgl::kGetParameterEvents || code == ffgl::kGetParameterDisplayName) return ffgl::kFailure;
+#endif
     switch (code) {
         case ffgl::kDeinstantiateGL: return Deinstantiate(&instance);
         case ffgl::kProcessOpenGL: return ProcessFrame(instance, ffgl::ToPointer<ffgl::ProcessFrame>(input));
@@ -195,9 +306,10 @@ ffgl::Value InstanceRequest(Instance& instance, std::uint32_t code, ffgl::Value 
             instance.values[record->index] = ffgl::ToFloat(record->value);
             return ffgl::kSuccess;
         }
-        case ffgl::kGetParameter: return ValidIndex(input) ? ffgl::FromFloat(instance.values[input]) : ffgl::kFailure;
+        case ffgl::kGetParameter:
+            return ValidIndex(input) ? ffgl::FromFloat(instance.values[input]) : AnswersIndex(input) ? 0 : ffgl::kFailure;
         case ffgl::kGetParameterDisplay:
-            if (!ValidIndex(input)) return 0;
+            if (!ValidIndex(input)) return kNoText;
             std::snprintf(gDisplayText, sizeof gDisplayText, "%.2f", static_cast<double>(instance.values[input]));
             return ffgl::FromPointer(gDisplayText);
         case ffgl::kGetParameterDisplayName: return StringRequest(ffgl::ToPointer<ffgl::StringRequest>(input));
@@ -214,10 +326,15 @@ ffgl::Value InstanceRequest(Instance& instance, std::uint32_t code, ffgl::Value 
             instance.viewport = *viewport;
             return ffgl::kSuccess;
         }
-        case ffgl::kSetTime: case ffgl::kSetHostInfo: case ffgl::kSetSampleRate: case ffgl::kConnect:
+#if defined(LEGAL_NO_HOST_TIME)
+        case ffgl::kSetTime: return ffgl::kFailure;
+#else
+        case ffgl::kSetTime:
+#endif
+        case ffgl::kSetHostInfo: case ffgl::kSetSampleRate: case ffgl::kConnect:
         case ffgl::kDisconnect: case ffgl::kSetElementValue:
             return ffgl::kSuccess;
-        case ffgl::kGetInputStatus: return input == 0 ? 1 : ffgl::kFailure;
+        case ffgl::kGetInputStatus: return input < kMaxInputs ? 1 : ffgl::kFailure;
         case ffgl::kGetParameterEvents: {
             auto* events = ffgl::ToPointer<ffgl::ParameterEventsRecord>(input);
             if (events == nullptr) return ffgl::kFailure;
@@ -244,6 +361,9 @@ ffgl::Value Dispatch(std::uint32_t code, ffgl::Value input, void* handle) {
     auto* instance = static_cast<Instance*>(handle);
 #if defined(FAULT_NULL_HANDLE_CRASH)
     if (NeedsInstance(code)) return InstanceRequest(*instance, code, input);  // a null handle is read
+#elif defined(LEGAL_TRUSTS_HANDLES)
+    if (NeedsInstance(code) && instance == nullptr) return ffgl::kFailure;
+    if (NeedsInstance(code)) return InstanceRequest(*instance, code, input);  // a released handle is read
 #else
     if (NeedsInstance(code) && gInstances.count(instance) == 0) return ffgl::kFailure;
     if (NeedsInstance(code)) return InstanceRequest(*instance, code, input);
