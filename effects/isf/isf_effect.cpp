@@ -173,6 +173,8 @@ ffgl::Value IsfEffect::SetFloatParameter(unsigned index, float value) {
 
 ffgl::Value IsfEffect::RenderFrame(const ffgl::ProcessFrame& frame) {
     secondInput_ = frame.inputCount > 1 && frame.inputs != nullptr ? frame.inputs[1] : nullptr;
+    // A transition needs both pictures; the framework checks the first.
+    if (GetMinInputs() >= 2 && secondInput_ == nullptr) return ffgl::kFailure;
     isfClock_.Advance(HostTime());
     for (std::size_t i = 0; i < eventParams_.size(); ++i) {
         eventNow_[i] = eventPending_[i];

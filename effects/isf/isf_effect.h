@@ -54,8 +54,8 @@ protected:
     void AfterFields() override;
     void BeforeMainDraw() override;
     void AfterMainDraw() override;
-    // A generator analyses a transparent picture; a filter or transition without its first
-    // input fails the frame.
+    // A generator analyses a transparent picture; a filter or transition without its inputs
+    // fails the frame.
     const ffgl::TextureInfo* StandInInput() const override { return GetMaxInputs() == 0 ? &standIn_ : nullptr; }
     // A shader reads no analysis field: they run only while a framework control uses them.
     bool FieldsWanted() const override;
@@ -74,7 +74,7 @@ private:
     ffglex::Shader passProgram_;
     IsfPassTargets targets_;
     std::vector<GLuint> importedTextures_;
-    GLuint standInTexture_ = 0;  // 1x1 transparent black: a generator's input, a missing endImage
+    GLuint standInTexture_ = 0;  // 1x1 transparent black: a generator's input
     ffgl::TextureInfo standIn_{1, 1, 1, 1, 0};
     const ffgl::TextureInfo* secondInput_ = nullptr;  // a transition's endImage, this frame
     IsfClock isfClock_;
