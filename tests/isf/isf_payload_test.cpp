@@ -55,11 +55,14 @@ TEST(IsfPayload, RoundTripsThroughFiles) {
     const auto payload = ReadPayloadFromFile(folder / "out.so", error);
     ASSERT_TRUE(payload) << error.message;
     ExpectEqual(*payload, Sample());
-    // The module's own bytes come first, unchanged.
-    std::ifstream written(folder / "out.so", std::ios::binary);
-    std::string start(kModule.size(), '\0');
-    written.read(start.data(), static_cast<std::streamsize>(start.size()));
-    EXPECT_EQ(start, kModule);
+    {
+        // The module's own bytes come first, unchanged. (Closed before the folder is removed:
+        // Windows refuses to delete an open file.)
+        std::ifstream written(folder / "out.so", std::ios::binary);
+        std::string start(kModule.size(), '\0');
+        written.read(start.data(), static_cast<std::streamsize>(start.size()));
+        EXPECT_EQ(start, kModule);
+    }
     // A converted plugin is not a host: converting it again is refused and writes nothing.
     EXPECT_FALSE(WritePluginWithPayload(folder / "out.so", Sample(), folder / "again.so", error));
     EXPECT_NE(error.message.find("already carries a payload"), std::string::npos);

@@ -121,8 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"-o OUT.so", "Missing.fs", "Missing.fs: the shader file cannot be read"}));
 
 TEST_F(ZeltoIsfTool, ConvertsAFolderWithASummaryLinePerShader) {
+    const fs::path shaders = folder_ / "shaders";
+    fs::create_directories(shaders);
+    for (const char* name : {"Audio Bars.fs", "Cross Fade.fs", "Gradient Generator.fs"}) {
+        fs::copy_file(kShaders / name, shaders / name);
+    }
     const fs::path plugins = folder_ / "plugins";
-    EXPECT_EQ(Run(Quoted(kShaders / "folder") + " -o " + Quoted(plugins) + " --format dll"), 2);
+    EXPECT_EQ(Run(Quoted(shaders) + " -o " + Quoted(plugins) + " --format dll"), 2);
     std::istringstream lines(out_);
     std::vector<std::string> summary;
     for (std::string line; std::getline(lines, line);) summary.push_back(line);

@@ -13,7 +13,7 @@ def main():
     rows = []
     converted = refused = 0
     for line in sys.stdin:
-        line = line.rstrip('\n')
+        line = line.rstrip('\r\n')  # zelto_isf.exe's lines end in CR LF
         match = CONVERTED.match(line)
         if match:
             name, kind, plugin_id, parameters, passes = match.groups()

@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
     app.add_option("--host-plugin", hostOption, "the prebuilt ISF-host module to copy");
     bool printGlsl = false;
     app.add_flag("--print-glsl", printGlsl, "print the translated vertex and fragment texts, write nothing");
+    // Paths may begin with "/" (Wine, MSYS): they are never Windows-style options here.
+    app.allow_windows_style_options(false);
     CLI11_PARSE(app, argc, argv);
 
     const fs::path inputPath = fs::u8path(input);

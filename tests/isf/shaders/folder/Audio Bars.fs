@@ -1,5 +1,0 @@
-/*{
-    "ISFVSN": "2",
-    "INPUTS": [{"NAME": "spectrum", "TYPE": "audioFFT"}]
-}*/
-void main() { gl_FragColor = IMG_THIS_PIXEL(spectrum); }
