@@ -120,6 +120,7 @@ void FXBase::BeginFrame(const ffgl::TextureInfo& input, int fieldHeight, FrameCo
 }
 
 void FXBase::RunFields(const FrameContext& frame, GLuint input) {
+    if (!FieldsWanted()) return;
     FramePasses& passes = passes_;
     ffglex::ScopedViewport viewport(0, 0, kFieldWidth, frame.fieldHeight);
     passes.mask.Run(frame, controls_, input);

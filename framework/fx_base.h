@@ -67,6 +67,9 @@ public:
     // The picture the framework analyses when the host gives no input (a source's frames);
     // without one such a frame fails.
     virtual const ffgl::TextureInfo* StandInInput() const { return nullptr; }
+    // Whether the analysis fields (mask, motion, physics) run this frame. Always, unless an
+    // effect whose own source reads none of them knows that its controls need none now.
+    virtual bool FieldsWanted() const { return true; }
 
     // What the set-up decided: complete once SetupFramework has run, never changed after.
     const FrameworkConfig& Config() const { return config_; }

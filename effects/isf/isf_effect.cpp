@@ -81,6 +81,16 @@ IsfEffect::IsfEffect(std::shared_ptr<const IsfShader> shader) : isf_(std::move(s
     for (std::size_t i = 0; i < isf_->parameters.size(); ++i)
         SetParamDisplayName(static_cast<unsigned>(i), isf_->parameters[i].label);
     targets_.Configure(document.passes);
+    fieldControls_ = {FindParam("Scope"),     FindParam("Inertia"),  FindParam("Motion_Mode"),
+                      FindParam("Studio_3D"), FindParam("Material"), FindParam("Debris")};
+}
+
+bool IsfEffect::FieldsWanted() const {
+    auto value = [](const ffglqs::Param* param) { return param != nullptr ? param->GetValue() : 1.f; };
+    const FieldControls& c = fieldControls_;
+    // "Material" 0 is "None": debris needs a material and an amount.
+    return value(c.scope) > 0.5f || value(c.inertia) > 0.f || value(c.motionMode) > 0.5f ||
+           value(c.studio3D) > 0.001f || (value(c.material) >= 0.5f && value(c.debris) > 0.001f);
 }
 
 std::string IsfEffect::IsfPassText() const { return BuildFragmentText(isf_->translation.fragmentSource); }
@@ -163,6 +173,8 @@ ffgl::Value IsfEffect::SetFloatParameter(unsigned index, float value) {
 
 ffgl::Value IsfEffect::RenderFrame(const ffgl::ProcessFrame& frame) {
     secondInput_ = frame.inputCount > 1 && frame.inputs != nullptr ? frame.inputs[1] : nullptr;
+    // A transition needs both pictures; the framework checks the first.
+    if (GetMinInputs() >= 2 && secondInput_ == nullptr) return ffgl::kFailure;
     isfClock_.Advance(HostTime());
     for (std::size_t i = 0; i < eventParams_.size(); ++i) {
         eventNow_[i] = eventPending_[i];

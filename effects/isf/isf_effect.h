@@ -54,7 +54,11 @@ protected:
     void AfterFields() override;
     void BeforeMainDraw() override;
     void AfterMainDraw() override;
-    const ffgl::TextureInfo* StandInInput() const override { return &standIn_; }
+    // A generator analyses a transparent picture; a filter or transition without its inputs
+    // fails the frame.
+    const ffgl::TextureInfo* StandInInput() const override { return GetMaxInputs() == 0 ? &standIn_ : nullptr; }
+    // A shader reads no analysis field: they run only while a framework control uses them.
+    bool FieldsWanted() const override;
 
 private:
     bool NeedsPassProgram() const;
@@ -70,7 +74,7 @@ private:
     ffglex::Shader passProgram_;
     IsfPassTargets targets_;
     std::vector<GLuint> importedTextures_;
-    GLuint standInTexture_ = 0;  // 1x1 transparent black: a missing input
+    GLuint standInTexture_ = 0;  // 1x1 transparent black: a generator's input
     ffgl::TextureInfo standIn_{1, 1, 1, 1, 0};
     const ffgl::TextureInfo* secondInput_ = nullptr;  // a transition's endImage, this frame
     IsfClock isfClock_;
@@ -80,6 +84,11 @@ private:
     std::vector<char> eventNow_;        // true for this frame only
     bool targetsReady_ = false;
     std::optional<ffglex::ScopedTextureUnits> mainUnits_;  // the main pass's images
+    // The framework controls that use the analysis fields.
+    struct FieldControls {
+        const ffglqs::Param *scope = nullptr, *inertia = nullptr, *motionMode = nullptr, *studio3D = nullptr,
+                            *material = nullptr, *debris = nullptr;
+    } fieldControls_;
 };
 
 }  // namespace zelto

@@ -269,6 +269,38 @@ TEST_F(IsfPluginGL, PersistentTargetAndClockAcrossFrames) {
     target.Release();
 }
 
+// ------------------------------------------------------------------------------ .vs and IMPORTED
+
+TEST_F(IsfPluginGL, VertexShaderAndImportedImage) {
+    const Rgba8Image picture = zelto::test::MakeIsfPicture(kWidth, kHeight, 0);
+    InputTexture input = InputTexture::Create(picture);
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+
+    // The vertex stage's varying, interpolated to the pixel centre: shifted = coord * 0.5 + (shift, 0).
+    PluginInstance& shift = Instance("Shift Probe.fs");
+    shift.SetParameter("shift", 0.125f);
+    ASSERT_EQ(shift.RenderFrame(HostClock{}, target, input.Info()), kSuccess);
+    Rgba8Image output = target.ReadRgba8();
+    for (const auto& probe : kProbes) {
+        const Rgba expected = {(probe[0] + 0.5) / kWidth * 0.5 + 0.125, (probe[1] + 0.5) / kHeight * 0.5, 0.5, 1.0};
+        ExpectPixel(output, probe[0], probe[1], expected, 1.0 / 255, "vertex shader");
+    }
+    ExpectCleanState("Shift Probe.fs");
+
+    // corners.png, rows from the top: red, green / blue, white at alpha 128 (straight).
+    PluginInstance& stamp = Instance("Stamp Probe.fs");
+    ASSERT_EQ(stamp.RenderFrame(HostClock{}, target, input.Info()), kSuccess);
+    output = target.ReadRgba8();
+    const double half = 128.0 / 255;
+    for (const auto& probe : kProbes) {
+        const Rgba expected = probe[0] < kWidth / 2 ? Rgba{1.0, 0.0, 0.0, 1.0} : Rgba{half, half, half, half};
+        ExpectPixel(output, probe[0], probe[1], expected, 1.0 / 255, "imported picture");
+    }
+    ExpectCleanState("Stamp Probe.fs");
+    input.Release();
+    target.Release();
+}
+
 // ------------------------------------------------------------------------------ transition
 
 TEST_F(IsfPluginGL, TransitionIsAMixerOfTwoInputs) {
@@ -359,12 +391,11 @@ TEST_F(IsfPluginGL, ADamagedOrMissingPayloadIsLoggedAndRefused) {
     damaged[damaged.size() - 200] ^= 0x5A;  // inside the payload body: its checksum fails
     const std::filesystem::path folder = good.parent_path();
     struct Case {
-        const char* fileName;
+        std::string fileName;  // the log names the module file
         std::string bytes;
-        const char* reason;
     } cases[] = {
-        {"damaged_payload.so", damaged, "damaged_payload.so"},
-        {"no_payload.so", ReadAll(ZELTO_ISF_HOST_PATH), "no_payload.so"},
+        {std::string("damaged_payload") + zelto::test::kIsfPluginExtension, damaged},
+        {std::string("no_payload") + zelto::test::kIsfPluginExtension, ReadAll(ZELTO_ISF_HOST_PATH)},
     };
     for (const Case& c : cases) {
         const std::filesystem::path path = folder / c.fileName;
@@ -377,7 +408,7 @@ TEST_F(IsfPluginGL, ADamagedOrMissingPayloadIsLoggedAndRefused) {
         EXPECT_EQ(library->Initialise(), ffgl::kFailure) << c.fileName;
         EXPECT_FALSE(PluginInstance::Instantiate(*library, {0, 0, kWidth, kHeight}).has_value()) << c.fileName;
         ASSERT_EQ(LoggedMessages().size(), 1u) << c.fileName;
-        EXPECT_NE(LoggedMessages()[0].find(c.reason), std::string::npos) << LoggedMessages()[0];
+        EXPECT_NE(LoggedMessages()[0].find(c.fileName), std::string::npos) << LoggedMessages()[0];
         library->Deinitialise();
     }
 }

@@ -12,6 +12,12 @@
 
 namespace zelto::test {
 
+#if defined(_WIN32)
+const char* const kIsfPluginExtension = ".dll";
+#else
+const char* const kIsfPluginExtension = ".so";
+#endif
+
 std::filesystem::path IsfTestShader(const std::string& fileName) {
     return std::filesystem::path(ZELTO_ISF_TEST_SHADERS) / fileName;
 }
@@ -32,7 +38,7 @@ std::filesystem::path MakeIsfPlugin(const std::string& shaderFileName) {
     std::filesystem::create_directories(folder);
     std::string fileName = stem;
     std::replace(fileName.begin(), fileName.end(), ' ', '_');
-    const std::filesystem::path output = std::filesystem::absolute(folder / (fileName + ".so"));
+    const std::filesystem::path output = std::filesystem::absolute(folder / (fileName + kIsfPluginExtension));
     if (!isf::WritePluginWithPayload(ZELTO_ISF_HOST_PATH, payload, output, error)) {
         ADD_FAILURE() << error.OneLine();
         return {};

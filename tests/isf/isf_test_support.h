@@ -12,6 +12,9 @@ namespace zelto::test {
 
 using Rgba = std::array<double, 4>;
 
+// ".so", or ".dll" on Windows.
+extern const char* const kIsfPluginExtension;
+
 // The test shader's path.
 std::filesystem::path IsfTestShader(const std::string& fileName);
 
