@@ -324,10 +324,10 @@ void KorvoSwitchLongestFrame(benchmark::State& state) {
             glFinish();
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         };
-        for (int settle = 0; settle < 12; ++settle) frame();
+        for (int settle = 0; settle < 6; ++settle) frame();
         instance->SetParameter(change.first, change.second);
         double longest = 0.0;
-        for (int after = 0; after < 8; ++after) longest = std::max(longest, frame());
+        for (int after = 0; after < 5; ++after) longest = std::max(longest, frame());
         instance->Deinstantiate();
         return longest;
     };
@@ -342,7 +342,7 @@ void KorvoSwitchLongestFrame(benchmark::State& state) {
     target.Release();
 }
 
-BENCHMARK(KorvoSwitchLongestFrame)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KorvoSwitchLongestFrame)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

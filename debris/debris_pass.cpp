@@ -60,11 +60,31 @@ bool DebrisPass::Prepare(int internalWidth, int internalHeight) {
     if (internalWidth <= 0 || internalHeight <= 0 || builder_ == nullptr) return false;
     if (!ProgramsReady()) {
         if (failed_) return false;
-        if (!BuildPrograms()) {
+        // Programs linking in the background are waited for without debris; one not started
+        // yet is built now, as on first use. The first failure ends the build.
+        bool linking = false;
+        bool built = true;
+        for (int i = 0; i < kProgramCount && built; ++i) {
+            switch (Readiness(Program(i))) {
+                case ProgramReadiness::kReady:
+                    break;
+                case ProgramReadiness::kLinking:
+                    linking = true;
+                    break;
+                case ProgramReadiness::kFailed:
+                    built = false;
+                    break;
+                case ProgramReadiness::kNotStarted:
+                    built = StartProgram(i, /*background=*/false);
+                    break;
+            }
+        }
+        if (!built) {
             ReleasePrograms();
             failed_ = true;
             return false;
         }
+        if (linking) return false;
     }
     if (!SharedTargetPool::Acquire(colourTarget_, internalWidth, internalHeight)) return false;
     if (internalWidth == width_ && internalHeight == height_ && StatePresent()) return true;
@@ -93,18 +113,47 @@ bool DebrisPass::ProgramsReady() const {
     return simulation_.IsReady() && atlas_.IsReady() && pieces_.IsReady() && composite_.IsReady();
 }
 
-bool DebrisPass::BuildPrograms() {
+void DebrisPass::BeginPrograms() {
+    if (failed_ || builder_ == nullptr) return;
+    for (int i = 0; i < kProgramCount; ++i) {
+        if (Program(i).Holds()) continue;
+        if (!StartProgram(i, /*background=*/true)) {
+            ReleasePrograms();
+            failed_ = true;
+            return;
+        }
+    }
+}
+
+ffglex::Shader& DebrisPass::Program(int index) {
+    ffglex::Shader* programs[kProgramCount] = {&simulation_, &atlas_, &pieces_, &composite_};
+    return *programs[index];
+}
+
+bool DebrisPass::StartProgram(int index, bool background) {
     const PassProgramBuilder& builder = *builder_;
-    return builder.Build(simulation_, PassShader::kDebrisSimulation,
+    const std::string_view fieldVertex = FieldVertexText();
+    auto start = [&](PassShader which, std::string_view vertex, std::string_view fragment,
+                     const ffglex::UniformLayout& layout) {
+        ffglex::Shader& program = Program(index);
+        return background ? builder.BuildInBackground(program, which, vertex, fragment, layout)
+                          : builder.Build(program, which, vertex, fragment, layout);
+    };
+    switch (index) {
+        case 0:
+            return start(PassShader::kDebrisSimulation, fieldVertex,
                          Text(debris_glsl::kDebrisSimulationFs, debris_glsl::kDebrisSimulationFsSize),
-                         SimulationLayout()) &&
-           builder.Build(atlas_, PassShader::kDebrisAtlas,
-                         Text(debris_glsl::kDebrisAtlasFs, debris_glsl::kDebrisAtlasFsSize), AtlasLayout()) &&
-           builder.Build(pieces_, PassShader::kDebrisPieces,
-                         Text(debris_glsl::kDebrisPiecesVs, debris_glsl::kDebrisPiecesVsSize),
-                         Text(debris_glsl::kDebrisPiecesFs, debris_glsl::kDebrisPiecesFsSize), LookLayout()) &&
-           builder.Build(composite_, PassShader::kDebrisComposite,
+                         SimulationLayout());
+        case 1:
+            return start(PassShader::kDebrisAtlas, fieldVertex,
+                         Text(debris_glsl::kDebrisAtlasFs, debris_glsl::kDebrisAtlasFsSize), AtlasLayout());
+        case 2:
+            return start(PassShader::kDebrisPieces, Text(debris_glsl::kDebrisPiecesVs, debris_glsl::kDebrisPiecesVsSize),
+                         Text(debris_glsl::kDebrisPiecesFs, debris_glsl::kDebrisPiecesFsSize), LookLayout());
+        default:
+            return start(PassShader::kDebrisComposite, fieldVertex,
                          Text(debris_glsl::kDebrisCompositeFs, debris_glsl::kDebrisCompositeFsSize), LookLayout());
+    }
 }
 
 void DebrisPass::ReleasePrograms() {

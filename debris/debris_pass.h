@@ -76,6 +76,9 @@ public:
     // GL release: programs, the ten state textures, geometry, accumulation targets and the hold
     // on the colour target. Counter, particle time and current set persist.
     void Release();
+    // Starts linking the four programs in the background, ahead of their first use (debris is
+    // off at instantiation); Prepare then waits for them without debris.
+    void BeginPrograms();
 
     // Read-only, for tests and diagnostics.
     std::uint32_t Counter() const { return clock_.counter; }
@@ -103,8 +106,11 @@ private:
         float aspect = 1.7778f;
     };
 
+    static constexpr int kProgramCount = 4;  // simulation, atlas, pieces, composite
     bool ProgramsReady() const;
-    bool BuildPrograms();
+    ffglex::Shader& Program(int index);
+    // Builds one of the four programs, at once or in the background.
+    bool StartProgram(int index, bool background);
     void ReleasePrograms();
     bool StatePresent() const;
     bool CreateState();

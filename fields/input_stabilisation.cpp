@@ -30,8 +30,28 @@ bool InputStabilisationPass::Init(const FrameworkConfig& config, const PassProgr
     quad_ = &quad;
     const ffglex::UniformLayout layout{{"amin", "warm"},
                                        {{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
-    return builder.Build(program_, PassShader::kInputStabilise, {glsl::kInputStabilise, glsl::kInputStabiliseSize},
-                         layout);
+    // Off at instantiation unless "Scope" is "Person": linked in the background.
+    return builder.BuildInBackground(program_, PassShader::kInputStabilise,
+                                     {glsl::kInputStabilise, glsl::kInputStabiliseSize}, layout);
+}
+
+void InputStabilisationPass::BeginReveal() {
+    if (!config_->motionReveal || revealBuildFailed_ || revealProgram_.Holds()) return;
+    if (!builder_->BuildInBackground(revealProgram_, PassShader::kReveal, {glsl::kReveal, glsl::kRevealSize},
+                                     RevealLayout()))
+        revealBuildFailed_ = true;
+}
+
+bool InputStabilisationPass::StabiliserReady() {
+    switch (Readiness(program_)) {
+        case ProgramReadiness::kReady:
+            return true;
+        case ProgramReadiness::kFailed:
+            stabiliserFailed_ = true;
+            return false;
+        default:
+            return false;
+    }
 }
 
 void InputStabilisationPass::Resize(const FrameContext& frame, const FrameControls& controls) {
@@ -41,7 +61,8 @@ void InputStabilisationPass::Resize(const FrameContext& frame, const FrameContro
     const bool person = controls.scope >= 0.5f;
     const bool smoothing = person && controls.edgeSmooth > 0.001f;
     const bool revealWanted = config_->motionReveal && controls.motionMode > 0.5f && controls.motion > 0.001f;
-    if (!smoothing && !revealWanted) {
+    // Until its program is linked (or when it failed to build) the frame goes unstabilised.
+    if ((!smoothing && !revealWanted) || stabiliserFailed_ || !StabiliserReady()) {
         active_ = false;
         revealActive_ = false;
         return;
@@ -81,13 +102,24 @@ void InputStabilisationPass::Resize(const FrameContext& frame, const FrameContro
 }
 
 bool InputStabilisationPass::PrepareReveal(int width, int height) {
-    if (!revealProgram_.IsReady()) {
-        // A failed build is remembered until the GL resources are released.
-        if (revealBuildFailed_) return false;
-        if (!builder_->Build(revealProgram_, PassShader::kReveal, {glsl::kReveal, glsl::kRevealSize}, RevealLayout())) {
+    // A failed build is remembered until the GL resources are released; while the program
+    // links in the background there is no reveal. One not started yet is built now.
+    if (revealBuildFailed_) return false;
+    switch (Readiness(revealProgram_)) {
+        case ProgramReadiness::kReady:
+            break;
+        case ProgramReadiness::kLinking:
+            return false;
+        case ProgramReadiness::kFailed:
             revealBuildFailed_ = true;
             return false;
-        }
+        case ProgramReadiness::kNotStarted:
+            if (!builder_->Build(revealProgram_, PassShader::kReveal, {glsl::kReveal, glsl::kRevealSize},
+                                 RevealLayout())) {
+                revealBuildFailed_ = true;
+                return false;
+            }
+            break;
     }
     if (!revealPair_.Present()) {
         // Half floats, not 8 bits: an 8-bit trail multiplied by a decay near 1 rounds back to
@@ -156,6 +188,7 @@ void InputStabilisationPass::Release() {
     revealActive_ = false;
     revealRuns_ = false;
     revealBuildFailed_ = false;
+    stabiliserFailed_ = false;
 }
 
 }  // namespace zelto

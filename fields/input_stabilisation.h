@@ -26,6 +26,8 @@ public:
     // this frame, else the host's.
     GLuint Output(const FrameContext& frame) const { return runs_ ? pair_.Current().Texture() : frame.inputTexture; }
     void Release();
+    // Starts linking the reveal program in the background, ahead of its first use.
+    void BeginReveal();
 
     const PingPongPair& Pair() const { return pair_; }
     int Width() const { return width_; }
@@ -39,9 +41,10 @@ public:
     const WarmUp& RevealWarmUp() const { return revealWarmUp_; }
     bool RevealActive() const { return revealActive_; }
     bool RevealBuildFailed() const { return revealBuildFailed_; }
-    int ProgramsHeld() const { return (program_.IsReady() ? 1 : 0) + (revealProgram_.IsReady() ? 1 : 0); }
+    int ProgramsHeld() const { return (program_.Holds() ? 1 : 0) + (revealProgram_.Holds() ? 1 : 0); }
 
 private:
+    bool StabiliserReady();
     bool PrepareReveal(int width, int height);
     void RunReveal(const FrameContext& frame, const FrameControls& controls);
 
@@ -50,7 +53,8 @@ private:
     const PassProgramBuilder* builder_ = nullptr;
     const ffglex::ScreenQuad* quad_ = nullptr;
 
-    ffglex::Shader program_;
+    ffglex::Shader program_;  // linked in the background from Init
+    bool stabiliserFailed_ = false;
     PingPongPair pair_;  // RGBA8 at the input's hardware size (limited below render scale 0.999)
     int width_ = 0;      // recorded size of the pair
     int height_ = 0;

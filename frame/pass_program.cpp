@@ -13,8 +13,39 @@ bool PassProgramBuilder::Build(ffglex::Shader& program, PassShader which, std::s
 
 bool PassProgramBuilder::Build(ffglex::Shader& program, PassShader which, std::string_view vertex,
                                std::string_view ownFragment, const ffglex::UniformLayout& layout) const {
+    return Start(program, which, vertex, ownFragment, layout, /*background=*/false);
+}
+
+bool PassProgramBuilder::BuildInBackground(ffglex::Shader& program, PassShader which, std::string_view ownFragment,
+                                           const ffglex::UniformLayout& layout) const {
+    return Start(program, which, FieldVertexText(), ownFragment, layout, /*background=*/true);
+}
+
+bool PassProgramBuilder::BuildInBackground(ffglex::Shader& program, PassShader which, std::string_view vertex,
+                                           std::string_view ownFragment, const ffglex::UniformLayout& layout) const {
+    return Start(program, which, vertex, ownFragment, layout, /*background=*/true);
+}
+
+bool PassProgramBuilder::Start(ffglex::Shader& program, PassShader which, std::string_view vertex,
+                               std::string_view ownFragment, const ffglex::UniformLayout& layout,
+                               bool background) const {
     const std::string_view replacement = PassFragmentText(which);
-    return program.Compile(vertex, replacement.empty() ? ownFragment : replacement, layout);
+    const std::string_view fragment = replacement.empty() ? ownFragment : replacement;
+    return background ? program.CompileInBackground(vertex, fragment, layout) : program.Compile(vertex, fragment, layout);
+}
+
+ProgramReadiness Readiness(ffglex::Shader& program) {
+    if (program.IsReady()) return ProgramReadiness::kReady;
+    if (!program.Holds()) return ProgramReadiness::kNotStarted;
+    switch (program.Poll()) {
+        case ffglex::ProgramStatus::kLinked:
+            return ProgramReadiness::kReady;
+        case ffglex::ProgramStatus::kLinking:
+            return ProgramReadiness::kLinking;
+        case ffglex::ProgramStatus::kFailed:
+            break;
+    }
+    return ProgramReadiness::kFailed;
 }
 
 std::string_view PassProgramBuilder::PassFragmentText(PassShader) const { return {}; }

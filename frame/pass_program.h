@@ -40,11 +40,26 @@ public:
     // The same with a vertex text of the pass's own.
     bool Build(ffglex::Shader& program, PassShader which, std::string_view vertex, std::string_view ownFragment,
                const ffglex::UniformLayout& layout) const;
+    // The same, linked in the background where the context can (Shader::CompileInBackground);
+    // the pass polls it with Readiness before its first use.
+    bool BuildInBackground(ffglex::Shader& program, PassShader which, std::string_view ownFragment,
+                           const ffglex::UniformLayout& layout) const;
+    bool BuildInBackground(ffglex::Shader& program, PassShader which, std::string_view vertex,
+                           std::string_view ownFragment, const ffglex::UniformLayout& layout) const;
 
 protected:
+    bool Start(ffglex::Shader& program, PassShader which, std::string_view vertex, std::string_view ownFragment,
+               const ffglex::UniformLayout& layout, bool background) const;
+
     // The one way to replace a pass's shader text: the fragment text that replaces the pass's
     // own, empty to keep it. Tests replace one to force a failed build.
     virtual std::string_view PassFragmentText(PassShader which) const;
 };
+
+// Where a program built ahead of its first use stands: linked; still linking (the pass does
+// this frame what it does when its program cannot be built); failed (logged; the pass
+// remembers it); or never started.
+enum class ProgramReadiness { kReady, kLinking, kFailed, kNotStarted };
+ProgramReadiness Readiness(ffglex::Shader& program);
 
 }  // namespace zelto

@@ -30,6 +30,14 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
     const MemorySettings& memory = config_.memory;
     FramePasses& passes = passes_;
 
+    // Programs of passes that are off at instantiation start linking in the background on the
+    // first frame, so that a pass turned on later need not wait for its link.
+    if (!optionalProgramsBegun_) {
+        passes.stabilisation.BeginReveal();
+        passes.debris.BeginPrograms();
+        optionalProgramsBegun_ = true;
+    }
+
     perfLog_.PerfFrameStart();
     PassTimingMark(kPassStab);
     passes.stabilisation.Resize(frame, controls_);

@@ -148,6 +148,7 @@ void FXBase::ReleaseGLResources() {
     passes_.main.Release();
     mainVariants_.Release();
     passes_.debris.Release();
+    optionalProgramsBegun_ = false;
     fieldHeight_ = 0;
     perfLog_.ReleaseGLResources();
     if (timingAttached_) PassTimingDetach();

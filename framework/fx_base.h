@@ -154,6 +154,7 @@ private:
 
     FrameworkConfig config_;
     bool setUp_ = false;  // SetupFramework has run: the config is complete
+    bool optionalProgramsBegun_ = false;  // the reveal's and debris' programs are linking
     FramePasses passes_;
     MainVariants mainVariants_;
     const ffglex::Shader* mainDrawn_ = &shader_;

@@ -71,6 +71,8 @@ public:
 
     bool IsReady() const { return ProgramRegistry::ProgramOf(handle_) != 0; }
     bool IsPending() const;
+    // Holds a program, linked or still linking.
+    bool Holds() const { return static_cast<bool>(handle_); }
     GLuint Program() const;
 
     // Location of the layout's uniform `index`, resolved when the program was obtained; -1
