@@ -9,6 +9,8 @@
 #include "effects/korvo/tavo_korvo.h"
 #include "host/gl_context.h"
 #include "host/gl_object_count.h"
+#include "host/host_framebuffer.h"
+#include "host/input_texture.h"
 #include "sdk/gl_loader.h"
 #include "sdk/plugin_dispatch.h"
 #include "frame/pass_program.h"
@@ -210,4 +212,38 @@ TEST_F(FrameworkGL, BackgroundLinksAreSharedAndAFailureIsLoggedOnce) {
     EXPECT_FALSE(sharer.IsPending());
     EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entries);
     EXPECT_EQ(zelto::host::CountGlObjects(), before) << zelto::host::CountGlObjects().ToString();
+}
+
+// The reveal's and debris' programs (their passes are off at instantiation) start linking on
+// the first frame, with the main program's variant for the features in use; turning debris on
+// later compiles nothing.
+TEST_F(FrameworkGL, ProgramsOfPassesOffAtInstantiationLinkFromTheFirstFrame) {
+    const std::size_t entriesBefore = ffglex::ProgramRegistry::EntryCount();
+    TAVO_Korvo korvo;
+    ASSERT_EQ(korvo.InitGL(kViewport), ffgl::kSuccess);
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8);
+    zelto::host::Rgba8Image picture(static_cast<std::uint32_t>(kViewport.width), static_cast<std::uint32_t>(kViewport.height));
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : 96);
+    auto input = zelto::host::InputTexture::Create(picture);
+    auto target = zelto::host::HostFramebuffer::Create(static_cast<std::uint32_t>(kViewport.width),
+                                                       static_cast<std::uint32_t>(kViewport.height));
+    ffgl::TextureInfo* inputs[1] = {input.Info()};
+    const ffgl::ProcessFrame frame{1, inputs, target.Framebuffer()};
+    double time = 1.0;
+    auto run = [&] {
+        korvo.SetTime(time += 1.0 / 60);
+        target.Bind(kViewport);
+        return korvo.ProcessOpenGL(frame);
+    };
+    ASSERT_EQ(run(), ffgl::kSuccess);
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8 + 1 + 4 + 1)
+        << "reveal, the four debris programs and the main variant for the defaults";
+    ASSERT_TRUE(korvo.FindParam("Material")->SetValue(10.f));  // "Sand Dust"
+    ASSERT_EQ(run(), ffgl::kSuccess);
+    EXPECT_GT(korvo.Passes().debris.PreparedWidth(), 0) << "debris ran";
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 14) << "nothing compiled for it";
+    korvo.DeInitGL();
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore);
+    input.Release();
+    target.Release();
 }
