@@ -237,21 +237,30 @@ void KorvoMainVariants(benchmark::State& state) {
 
 BENCHMARK(KorvoMainVariants)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// This build's plugin and the one named by ZELTO_BASELINE_PLUGIN (another build of it, e.g.
+// an earlier commit), both without the state checker; false (the benchmark skipped) without it.
+bool LoadWithBaseline(benchmark::State& state, std::unique_ptr<PluginLibrary>& library,
+                      std::unique_ptr<PluginLibrary>& baselineLibrary) {
+    const char* baselinePath = std::getenv("ZELTO_BASELINE_PLUGIN");
+    if (baselinePath == nullptr) {
+        state.SkipWithError("set ZELTO_BASELINE_PLUGIN to another build's plugin");
+        return false;
+    }
+    GlContext::Shared();
+    library = PluginLibrary::Load(ZELTO_PLUGIN_PATH);
+    baselineLibrary = PluginLibrary::Load(baselinePath);
+    library->SetStateChecking(false);
+    baselineLibrary->SetStateChecking(false);
+    return true;
+}
+
 // The plugin at ZELTO_BASELINE_PLUGIN (another build of it, e.g. an earlier commit) and this
 // one, side by side in one run: Korvo at 1280 x 720, frames alternating. Argument: 0 the
 // defaults, 1 all off. Counters: each one's median frame in ms and the ratio this / baseline.
 void KorvoAgainstBaseline(benchmark::State& state) {
-    const char* baselinePath = std::getenv("ZELTO_BASELINE_PLUGIN");
-    if (baselinePath == nullptr) {
-        state.SkipWithError("set ZELTO_BASELINE_PLUGIN to another build's plugin");
-        return;
-    }
     constexpr std::uint32_t kWidth = 1280, kHeight = 720;
-    GlContext::Shared();
-    auto library = PluginLibrary::Load(ZELTO_PLUGIN_PATH);
-    auto baselineLibrary = PluginLibrary::Load(baselinePath);
-    library->SetStateChecking(false);
-    baselineLibrary->SetStateChecking(false);
+    std::unique_ptr<PluginLibrary> library, baselineLibrary;
+    if (!LoadWithBaseline(state, library, baselineLibrary)) return;
     auto current = PluginInstance::Instantiate(*library, {0, 0, kWidth, kHeight});
     auto baseline = PluginInstance::Instantiate(*baselineLibrary, {0, 0, kWidth, kHeight});
     if (!current || !baseline) {
@@ -298,17 +307,9 @@ BENCHMARK(KorvoAgainstBaseline)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark:
 // at its default), 1 "Studio_3D" 0 -> 1. Run with MESA_SHADER_CACHE_DISABLE=true, or Mesa's
 // disk cache hides the compiles after the first run.
 void KorvoSwitchLongestFrame(benchmark::State& state) {
-    const char* baselinePath = std::getenv("ZELTO_BASELINE_PLUGIN");
-    if (baselinePath == nullptr) {
-        state.SkipWithError("set ZELTO_BASELINE_PLUGIN to another build's plugin");
-        return;
-    }
     constexpr std::uint32_t kWidth = 1280, kHeight = 720;
-    GlContext::Shared();
-    auto library = PluginLibrary::Load(ZELTO_PLUGIN_PATH);
-    auto baselineLibrary = PluginLibrary::Load(baselinePath);
-    library->SetStateChecking(false);
-    baselineLibrary->SetStateChecking(false);
+    std::unique_ptr<PluginLibrary> library, baselineLibrary;
+    if (!LoadWithBaseline(state, library, baselineLibrary)) return;
     HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
     InputTexture input = InputTexture::Create(MakeDemoFigure(kWidth, kHeight, 0.0, DemoBackground::kBackdrop));
     const std::pair<const char*, float> change =
