@@ -125,6 +125,21 @@ void DebrisPass::BeginPrograms() {
     }
 }
 
+bool DebrisPass::SettleLinks() {
+    bool linking = false;
+    for (int i = 0; i < kProgramCount; ++i) {
+        if (!Program(i).IsPending()) continue;
+        const ProgramReadiness readiness = Readiness(Program(i));
+        if (readiness == ProgramReadiness::kFailed) {
+            ReleasePrograms();
+            failed_ = true;
+            return true;
+        }
+        linking = linking || readiness == ProgramReadiness::kLinking;
+    }
+    return !linking;
+}
+
 ffglex::Shader& DebrisPass::Program(int index) {
     ffglex::Shader* programs[kProgramCount] = {&simulation_, &atlas_, &pieces_, &composite_};
     return *programs[index];

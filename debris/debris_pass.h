@@ -79,6 +79,9 @@ public:
     // Starts linking the four programs in the background, ahead of their first use (debris is
     // off at instantiation); Prepare then waits for them without debris.
     void BeginPrograms();
+    // Polls the programs linking in the background, so that a finished link is settled (and
+    // its shader objects freed) at once; true once none is linking.
+    bool SettleLinks();
 
     // Read-only, for tests and diagnostics.
     std::uint32_t Counter() const { return clock_.counter; }

@@ -42,6 +42,12 @@ void InputStabilisationPass::BeginReveal() {
         revealBuildFailed_ = true;
 }
 
+bool InputStabilisationPass::SettleLinks() {
+    if (program_.IsPending()) StabiliserReady();
+    if (revealProgram_.IsPending() && Readiness(revealProgram_) == ProgramReadiness::kFailed) revealBuildFailed_ = true;
+    return !program_.IsPending() && !revealProgram_.IsPending();
+}
+
 bool InputStabilisationPass::StabiliserReady() {
     switch (Readiness(program_)) {
         case ProgramReadiness::kReady:

@@ -28,6 +28,9 @@ public:
     void Release();
     // Starts linking the reveal program in the background, ahead of its first use.
     void BeginReveal();
+    // Polls the stabiliser and reveal programs linking in the background, so that a finished
+    // link is settled (and its shader objects freed) at once; true once neither is linking.
+    bool SettleLinks();
 
     const PingPongPair& Pair() const { return pair_; }
     int Width() const { return width_; }
@@ -62,7 +65,7 @@ private:
     bool active_ = false;  // runs this frame (and did on the previous one, before Resize)
     bool runs_ = false;    // Resize decided the pass runs and its pair exists
 
-    ffglex::Shader revealProgram_;  // built on first need
+    ffglex::Shader revealProgram_;  // linked in the background from the first frame (BeginReveal)
     bool revealBuildFailed_ = false;
     PingPongPair revealPair_;  // RGBA16F (so trails fade to 0), the stabilised pair's size
     WarmUp revealWarmUp_;

@@ -37,6 +37,11 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frameData) {
         passes.debris.BeginPrograms();
         optionalProgramsBegun_ = true;
     }
+    if (!backgroundLinksSettled_) {
+        const bool stabilisationSettled = passes.stabilisation.SettleLinks();
+        const bool debrisSettled = passes.debris.SettleLinks();
+        backgroundLinksSettled_ = stabilisationSettled && debrisSettled;
+    }
 
     perfLog_.PerfFrameStart();
     PassTimingMark(kPassStab);

@@ -149,6 +149,7 @@ void FXBase::ReleaseGLResources() {
     mainVariants_.Release();
     passes_.debris.Release();
     optionalProgramsBegun_ = false;
+    backgroundLinksSettled_ = false;
     fieldHeight_ = 0;
     perfLog_.ReleaseGLResources();
     if (timingAttached_) PassTimingDetach();

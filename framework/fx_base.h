@@ -154,7 +154,8 @@ private:
 
     FrameworkConfig config_;
     bool setUp_ = false;  // SetupFramework has run: the config is complete
-    bool optionalProgramsBegun_ = false;  // the reveal's and debris' programs are linking
+    bool optionalProgramsBegun_ = false;   // the reveal's and debris' programs were started
+    bool backgroundLinksSettled_ = false;  // and none of the passes' programs is linking any more
     FramePasses passes_;
     MainVariants mainVariants_;
     const ffglex::Shader* mainDrawn_ = &shader_;
