@@ -3,11 +3,14 @@
 // every instance share one.
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "frame/texture_units.h"
 #include "isf/document.h"
 #include "isf/error.h"
 #include "isf/host_parameters.h"
@@ -17,8 +20,9 @@
 
 namespace zelto {
 
-// Images the main program can bind besides its input (the free units of its unit table).
-constexpr int kIsfMaxImages = 10;
+// Images the main program can bind besides its input 0: the texture units OpenGL 4.1 guarantees
+// a fragment shader (16) less those the framework's main program keeps for itself.
+constexpr int kIsfMaxImages = static_cast<int>(std::size(units::kEffectImages));
 
 struct IsfShader {
     isf::Document document;
@@ -35,5 +39,9 @@ struct IsfShader {
 
     int LastPass() const { return static_cast<int>(document.passes.size()) - 1; }
 };
+
+// Every name the program the framework composes around a shader declares (its uniforms,
+// helpers and macros), which the shader's own names must not meet.
+const std::set<std::string>& FrameworkProgramNames();
 
 }  // namespace zelto
