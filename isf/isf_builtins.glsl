@@ -18,12 +18,6 @@ vec4 isfSampleClamped(sampler2D image, vec2 normCoord, vec2 size, vec2 maxUV)
     return texture(image, clamp(normCoord, halfTexel, vec2(1.0) - halfTexel) * maxUV);
 }
 
-// The host's images are premultiplied; ISF shaders expect straight colour.
-vec4 isfStraight(vec4 color)
-{
-    return color.a > 0.0 ? vec4(color.rgb / color.a, color.a) : vec4(0.0);
-}
-
 vec4 isfPremultiplied(vec4 color)
 {
     return vec4(color.rgb * color.a, color.a);

@@ -3,7 +3,7 @@ uniform vec2 isfSize_ISF_IMAGE_NAME;
 uniform vec2 isfMaxUV_ISF_IMAGE_NAME;
 vec4 isfNormPixel_ISF_IMAGE_NAME(vec2 normCoord)
 {
-    return ISF_IMAGE_CONVERSION(isfSampleClamped(ISF_IMAGE_SAMPLER, normCoord, isfSize_ISF_IMAGE_NAME, isfMaxUV_ISF_IMAGE_NAME));
+    return isfSampleClamped(ISF_IMAGE_SAMPLER, normCoord, isfSize_ISF_IMAGE_NAME, isfMaxUV_ISF_IMAGE_NAME);
 }
 vec4 isfPixel_ISF_IMAGE_NAME(vec2 pixelCoord)
 {

@@ -23,8 +23,7 @@ ImageBinding HostInputBinding(const std::string& name, int index) {
     binding.isfName = name;
     binding.source = ImageSource::HostInput;
     binding.index = index;
-    binding.samplerUniform = index == 0 ? "inputTexture" : "isfImage_" + name;
-    binding.premultiplied = true;
+    binding.samplerUniform = "isfImage_" + name;
     return binding;
 }
 
@@ -387,10 +386,9 @@ std::string ImageDeclarations(const std::vector<ImageBinding>& images) {
     std::string text;
     const std::string image = Embedded(glsl::kIsfImage, glsl::kIsfImageSize);
     for (const ImageBinding& binding : images) {
-        if (binding.samplerUniform != "inputTexture") text += "uniform sampler2D " + binding.samplerUniform + ";\n";
+        text += "uniform sampler2D " + binding.samplerUniform + ";\n";
         std::string block = image;
         ReplaceAll(block, "ISF_IMAGE_SAMPLER", binding.samplerUniform);
-        ReplaceAll(block, "ISF_IMAGE_CONVERSION", binding.premultiplied ? "isfStraight" : "");
         ReplaceAll(block, "ISF_IMAGE_NAME", binding.isfName);
         text += block;
     }
@@ -441,8 +439,7 @@ std::string UndefineMacros(const std::vector<std::string>& macros) {
 
 std::string SharedPrelude(const Document& document, const Translation& translation) {
     return Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize) + ImageDeclarations(translation.images) +
-           InputDeclarations(document, translation.inputs) + "#define ISF_LAST_PASS " +
-           std::to_string(document.passes.size() - 1) + "\n";
+           InputDeclarations(document, translation.inputs);
 }
 
 std::string VertexText(const Document& document, const Translation& translation, const std::string& userCode,

@@ -115,6 +115,10 @@ bool IsfEffect::FieldsWanted() const {
 
 std::string IsfEffect::IsfPassText() const { return BuildFragmentText(isf_->translation.fragmentSource); }
 
+std::string IsfEffect::IsfAloneText() const {
+    return BuildFragmentText("#define ISF_OUTPUT_FOR_HOST 1\n" + isf_->translation.fragmentSource);
+}
+
 void IsfEffect::AddEffectUniforms(ffglex::UniformLayout& layout) const {
     FXBase::AddEffectUniforms(layout);
     IsfUniforms::AddTo(layout, isf_->translation);
@@ -137,7 +141,8 @@ ffgl::Value IsfEffect::InitGLResources() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     standIn_.handle = standInTexture_;
-    if (!CreateImportedTextures()) return ffgl::kFailure;
+    if (!CreateImportedTextures() || !straightInputs_.Init(isf_->translation.hostInputs)) return ffgl::kFailure;
+    fedPictures_.assign(static_cast<std::size_t>(isf_->translation.hostInputs), nullptr);
     for (std::size_t i = 0; i < isf_->parameters.size(); ++i) {
         if (isf_->parameters[i].kind != HostParameterKind::Buffer) continue;
         const auto* buffer = dynamic_cast<const ffglqs::ParamBuffer*>(ParamAt(static_cast<unsigned>(i)));
@@ -183,6 +188,7 @@ void IsfEffect::ReleaseGLResources() {
         glDeleteTextures(static_cast<GLsizei>(importedTextures_.size()), importedTextures_.data());
     importedTextures_.clear();
     fftTextures_.Release();
+    straightInputs_.Release();
     if (standInTexture_ != 0) glDeleteTextures(1, &standInTexture_);
     standInTexture_ = 0;
     standIn_.handle = 0;

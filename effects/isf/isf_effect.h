@@ -16,6 +16,7 @@
 #include "effects/isf/isf_fft_textures.h"
 #include "effects/isf/isf_pass_targets.h"
 #include "effects/isf/isf_shader.h"
+#include "effects/isf/isf_straight_inputs.h"
 #include "effects/isf/isf_uniforms.h"
 #include "framework/fx_base.h"
 #include "sdk/gl_scopes.h"
@@ -48,6 +49,8 @@ public:
     // The fragment text the earlier passes compile (the SDK header, the parameter uniforms and
     // the translated shader), for tools that check it.
     std::string IsfPassText() const;
+    // The same text giving the host's colour (premultiplied), for drawing the shader alone.
+    std::string IsfAloneText() const;
     // The translation's uniforms in the effect layout, once GL is initialised.
     const IsfUniforms& ShaderUniforms() const { return uniforms_; }
     // The translation's uniforms for `pass` on `program` (built with EffectLayout(), in use):
@@ -56,6 +59,8 @@ public:
                             float coordScaleX, float coordScaleY) const;
     // Every input's value to its uniform on `program` (built with EffectLayout(), in use).
     void SendInputValues(const ffglex::Shader& program) const;
+    // The straight copy of host input `index` that this frame's shader read; 0 when it had none.
+    GLuint StraightInput(int index) const { return straightInputs_.Texture(index); }
     const IsfPassTargets& Targets() const { return targets_; }
 
 protected:
@@ -86,6 +91,8 @@ private:
     IsfPassTargets targets_;
     std::vector<GLuint> importedTextures_;
     IsfFftTextures fftTextures_;  // the audioFFT inputs' bins
+    IsfStraightInputs straightInputs_;  // the host's pictures as the shader reads them
+    std::vector<const ffgl::TextureInfo*> fedPictures_;  // this frame's, per host input; null: not fed
     GLuint standInTexture_ = 0;  // 1x1 transparent black: a generator's input
     ffgl::TextureInfo standIn_{1, 1, 1, 1, 0};
     const ffgl::ProcessFrame* frameInputs_ = nullptr;  // the host's inputs, during RenderFrame only

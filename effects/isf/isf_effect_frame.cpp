@@ -69,6 +69,11 @@ bool IsfEffect::SizeTargets(const FrameContext& frame) {
 
 void IsfEffect::AfterFields() {
     const FrameContext& frame = LastFrame();
+    for (std::size_t i = 0; i < fedPictures_.size(); ++i) {
+        const ffgl::TextureInfo& picture = HostInput(static_cast<int>(i));
+        fedPictures_[i] = &picture != &standIn_ ? &picture : nullptr;
+    }
+    straightInputs_.Copy(fedPictures_, quad_);
     targetsReady_ = SizeTargets(frame);
     if (!targetsReady_ || !passProgram_.IsReady()) return;
     // A last pass with a TARGET renders there too; the main program then draws the same pass
@@ -143,12 +148,12 @@ void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureU
         float width = 0.f, height = 0.f, maxU = 1.f, maxV = 1.f;
         switch (image.source) {
             case ImageSource::HostInput: {
-                const ffgl::TextureInfo& input = HostInput(image.index);
-                texture = input.handle;
-                width = static_cast<float>(input.width);
-                height = static_cast<float>(input.height);
-                maxU = input.hardwareWidth > 0 ? width / static_cast<float>(input.hardwareWidth) : 1.f;
-                maxV = input.hardwareHeight > 0 ? height / static_cast<float>(input.hardwareHeight) : 1.f;
+                // The straight copy, or the transparent stand-in when the host fed none.
+                texture = straightInputs_.Texture(image.index);
+                const bool fed = texture != 0;
+                if (!fed) texture = standIn_.handle;
+                width = fed ? static_cast<float>(fedPictures_[static_cast<std::size_t>(image.index)]->width) : 1.f;
+                height = fed ? static_cast<float>(fedPictures_[static_cast<std::size_t>(image.index)]->height) : 1.f;
                 break;
             }
             case ImageSource::PassTarget:
@@ -172,7 +177,6 @@ void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureU
         const IsfUniforms::Image& indices = uniforms_.images[i];
         program.SetVec2(indices.size, width, height);
         program.SetVec2(indices.maxUV, maxU, maxV);
-        // Input 0 is inputTexture, bound already.
         if (indices.unit >= 0) units.Bind(indices.unit, texture);
     }
 }
