@@ -8,7 +8,7 @@
 namespace zelto {
 namespace {
 
-// Pool slots of their own: the half-float targets of one size that one frame holds at once.
+// Pool slots of their own: the float targets of one size that one frame holds at once.
 constexpr int kFirstSlot = 64;
 
 }  // namespace
@@ -28,7 +28,7 @@ bool IsfStraightInputs::Copy(const std::vector<const ffgl::TextureInfo*>& pictur
         copied_[i] = 0;
         if (picture == nullptr || picture->width == 0 || picture->height == 0) continue;
         const int width = static_cast<int>(picture->width), height = static_cast<int>(picture->height);
-        if (!SharedTargetPool::Acquire(targets_[i], width, height, GL_RGBA16F, kFirstSlot + static_cast<int>(i))) {
+        if (!SharedTargetPool::Acquire(targets_[i], width, height, GL_RGBA32F, kFirstSlot + static_cast<int>(i))) {
             complete = false;
             continue;
         }

@@ -2,8 +2,8 @@
 // ISF shaders expect straight ones and blend neighbouring texels of the straight colour when
 // they read between texels; dividing a blended premultiplied read by its alpha gives another
 // colour wherever alpha changes. So each frame every picture the shader reads is copied once
-// into a straight one (a shared pool target of the picture's size, half float), which the
-// shader samples instead.
+// into a straight one (a shared pool target of the picture's size, 32-bit float holding 8-bit
+// steps; isf_straight.glsl says why), which the shader samples instead.
 #pragma once
 
 #include <vector>
