@@ -5,7 +5,7 @@
 void main()
 {
 #if defined(ISF_MAIN_PROGRAM)
-    vec2 undisplaced = fxUV0;  // before the framework's inertia moved i_uv
+    vec2 undisplaced = fxUV0;  // before the framework displaced i_uv
 #else
     vec2 undisplaced = i_uv;
 #endif

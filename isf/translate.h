@@ -23,7 +23,7 @@
 // give it when they multiply a constant whole exponent out. The shader's macros are undefined
 // after its text.
 // Colour: every image is sampled as it is bound: the effect binds straight copies of the host's
-// premultiplied pictures; pass targets hold what the shader wrote (straight, unclamped for FLOAT
+// premultiplied pictures (or the picture itself, see readAtPixelOnly); pass targets hold what the shader wrote (straight, unclamped for FLOAT
 // targets); the framework's main program (ISF_MAIN_PROGRAM) clamps the last pass's output to
 // 0..1 and premultiplies it.
 // gl_FragCoord and isf_FragNormCoord are the pixel's centre as the rasteriser gives it
@@ -73,6 +73,11 @@ struct ImageBinding {
     std::string samplerUniform;  // "isfImage_<isfName>"
     std::string sizeUniform;     // vec2, pixels: "isfSize_<isfName>"
     std::string maxUVUniform;    // vec2, picture part of the texture: "isfMaxUV_<isfName>"
+    // A host input the shader reads only at its fragment's own pixel (IMG_THIS_PIXEL,
+    // IMG_THIS_NORM_PIXEL). Where each of its pixels is exactly one texel of the picture, the
+    // effect may bind the host's premultiplied picture itself, with the bool uniform
+    // "isfHostPicture_<isfName>" true, and the read makes the texel straight as the copy would.
+    bool readAtPixelOnly = false;
 };
 
 // The uniform that carries one input, under the name the shader's text reads it by.

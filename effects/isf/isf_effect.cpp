@@ -142,7 +142,15 @@ ffgl::Value IsfEffect::InitGLResources() {
     }
     standIn_.handle = standInTexture_;
     if (!CreateImportedTextures() || !straightInputs_.Init(isf_->translation.hostInputs)) return ffgl::kFailure;
-    fedPictures_.assign(static_cast<std::size_t>(isf_->translation.hostInputs), nullptr);
+    const auto hostInputs = static_cast<std::size_t>(isf_->translation.hostInputs);
+    fedPictures_.assign(hostInputs, nullptr);
+    picturesToCopy_.assign(hostInputs, nullptr);
+    hostPictureRead_.assign(hostInputs, 0);
+    readAtPixelOnly_.assign(hostInputs, 0);
+    for (const isf::ImageBinding& image : isf_->translation.images)
+        if (image.source == isf::ImageSource::HostInput)
+            readAtPixelOnly_[static_cast<std::size_t>(image.index)] = image.readAtPixelOnly;
+    passSizes_.assign(isf_->document.passes.size(), isf::PassSize{});
     for (std::size_t i = 0; i < isf_->parameters.size(); ++i) {
         if (isf_->parameters[i].kind != HostParameterKind::Buffer) continue;
         const auto* buffer = dynamic_cast<const ffglqs::ParamBuffer*>(ParamAt(static_cast<unsigned>(i)));

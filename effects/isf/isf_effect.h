@@ -59,7 +59,8 @@ public:
                             float coordScaleX, float coordScaleY) const;
     // Every input's value to its uniform on `program` (built with EffectLayout(), in use).
     void SendInputValues(const ffglex::Shader& program) const;
-    // The straight copy of host input `index` that this frame's shader read; 0 when it had none.
+    // The straight copy of host input `index` that this frame's shader read; 0 when it read the
+    // picture itself or none.
     GLuint StraightInput(int index) const { return straightInputs_.Texture(index); }
     const IsfPassTargets& Targets() const { return targets_; }
 
@@ -81,6 +82,8 @@ private:
     // The host's video input `index` this frame, or the transparent stand-in when it has none.
     const ffgl::TextureInfo& HostInput(int index) const;
     bool SizeTargets(const FrameContext& frame);
+    // Whether every pass of this frame renders at the picture's size.
+    bool EveryPassAtSize(const ffgl::TextureInfo& picture) const;
     void RunPass(int pass, const FrameContext& frame);
     // The shader's images on their units, their sizes and picture parts on `program` (in use).
     void BindImages(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const;
@@ -92,7 +95,13 @@ private:
     std::vector<GLuint> importedTextures_;
     IsfFftTextures fftTextures_;  // the audioFFT inputs' bins
     IsfStraightInputs straightInputs_;  // the host's pictures as the shader reads them
-    std::vector<const ffgl::TextureInfo*> fedPictures_;  // this frame's, per host input; null: not fed
+    // Per host input: this frame's picture (null: not fed), whether the shader reads the picture
+    // itself rather than its straight copy, and whether it reads it only at its own pixel.
+    std::vector<const ffgl::TextureInfo*> fedPictures_;
+    std::vector<const ffgl::TextureInfo*> picturesToCopy_;
+    std::vector<char> hostPictureRead_;
+    std::vector<char> readAtPixelOnly_;
+    std::vector<isf::PassSize> passSizes_;  // this frame's
     GLuint standInTexture_ = 0;  // 1x1 transparent black: a generator's input
     ffgl::TextureInfo standIn_{1, 1, 1, 1, 0};
     const ffgl::ProcessFrame* frameInputs_ = nullptr;  // the host's inputs, during RenderFrame only

@@ -17,6 +17,7 @@ void IsfUniforms::AddTo(ffglex::UniformLayout& layout, const isf::Translation& t
     for (const isf::ImageBinding& image : translation.images) {
         layout.Add(image.sizeUniform);
         layout.Add(image.maxUVUniform);
+        layout.Add("isfHostPicture_" + image.isfName);
         // The shader's loading checked that the images fit the unit table.
         if (nextUnit < std::size(units::kEffectImages))
             layout.AddSampler(image.samplerUniform, units::kEffectImages[nextUnit++]);
@@ -37,6 +38,7 @@ bool IsfUniforms::Resolve(const ffglex::UniformLayout& layout, const isf::Transl
         Image indices;
         indices.size = index++;
         indices.maxUV = index++;
+        indices.hostPicture = index++;
         if (nextUnit < std::size(units::kEffectImages)) indices.unit = units::kEffectImages[nextUnit++];
         images.push_back(indices);
     }

@@ -1,6 +1,7 @@
 // The uniforms an ISF shader's translation adds, in the effect programs' layout: appended after
 // the framework's (AddTo), found again by index once the layout exists (Resolve): the ISF
-// built-ins, one uniform per input, then each image's size, picture part and sampler. Each image
+// built-ins, one uniform per input, then each image's size, picture part, kind of picture and
+// sampler. Each image
 // reads a fixed texture unit of units::kEffectImages, in the translation's image order.
 #pragma once
 
@@ -15,6 +16,7 @@ struct IsfUniforms {
     struct Image {
         int size = -1;
         int maxUV = -1;
+        int hostPicture = -1;  // bool: the host's premultiplied picture is bound, not a straight copy
         int unit = -1;
     };
 

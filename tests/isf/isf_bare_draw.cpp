@@ -21,11 +21,14 @@ void IsfBareDraw::Draw(const IsfEffect& effect, const ffgl::TextureInfo& input, 
     program_.SetVec2(uniforms.renderSize, static_cast<float>(width), static_cast<float>(height));
     program_.SetVec2(uniforms.coordScale, maxU, maxV);
     program_.SetInt(uniforms.passIndex, effect.Shader().LastPass());
-    // The input as the effect's last frame made it straight for the shader.
+    // The input as the effect's last frame gave it to the shader: its straight copy, or the
+    // picture itself for the shader to make each texel straight.
+    const GLuint copy = effect.StraightInput(0);
     for (const IsfUniforms::Image& image : uniforms.images) {
         program_.SetVec2(image.size, static_cast<float>(input.width), static_cast<float>(input.height));
-        program_.SetVec2(image.maxUV, 1.f, 1.f);
-        units.Bind(image.unit, effect.StraightInput(0));
+        program_.SetVec2(image.maxUV, copy != 0 ? 1.f : maxU, copy != 0 ? 1.f : maxV);
+        program_.SetInt(image.hostPicture, copy != 0 ? 0 : 1);
+        units.Bind(image.unit, copy != 0 ? copy : input.handle);
     }
     quad_.Draw();
 }
