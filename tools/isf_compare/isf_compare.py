@@ -295,8 +295,13 @@ def plan_shader(zelto_render, path, kind, faketime):
     header, code = header_and_code(path)
     ours = our_parameters(zelto_render, path)
     plan = {'path': path, 'name': os.path.basename(path), 'kind': kind, 'inputs': {}, 'params': [],
-            'audio': {}, 'uses_date': bool(re.search(r'\bDATE\b', code)), 'notes': [], 'not_comparable': None}
+            'audio': {}, 'uses_date': bool(re.search(r'\bDATE\b', code)), 'notes': [], 'not_comparable': None,
+            'further_images': 0}
+    own_images = {'filter': {'inputImage'}, 'transition': {'startImage', 'endImage'}}.get(kind, set())
     for item in header.get('INPUTS', []):
+        if isinstance(item, dict) and item.get('TYPE') == 'image' and item.get('NAME') not in own_images:
+            # One more video input of the plugin, after the kind's own.
+            plan['further_images'] += 1
         if not isinstance(item, dict) or 'NAME' not in item:
             continue
         name, kind_of = item['NAME'], item.get('TYPE')
@@ -403,10 +408,14 @@ def silent_fft(work, bins):
 def render_ours(zelto_render, plan, pictures, width, height, out, faketime):
     command = [zelto_render, '--isf', plan['path'], '--size', f'{width}x{height}', '--frames', str(FRAMES),
                '--fps', str(FPS), '--out', out, '--quiet']
-    if plan['kind'] != 'generator':
+    # A filter's first further image is its second input; the reference reads the same picture
+    # for every image but a transition's endImage. zelto_render feeds at most two.
+    if plan['kind'] != 'generator' or plan['further_images'] > 0:
         command += ['--input', pictures['start']]
     if plan['kind'] == 'transition':
         command += ['--input2', pictures['end']]
+    elif plan['kind'] == 'filter' and plan['further_images'] > 0:
+        command += ['--input2', pictures['start']]
     for assignment in plan['params'] + [f'{k}={v}' for k, v in NEUTRAL_CONTROLS.items()]:
         command += ['--param', assignment]
     env = dict(os.environ)
