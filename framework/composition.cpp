@@ -65,10 +65,15 @@ std::string RedirectEffectSource(std::string_view effectSource) {
     return source;
 }
 
-std::string ComposeMainText(std::string_view effectSource, const CompositionSwitches& switches) {
-    const std::string body = CommonLibraryText() + RedirectEffectSource(effectSource) +
-                             Text(glsl::kWrapperMain, glsl::kWrapperMainSize);
-    return SwitchBlock(switches) + GuardedBuiltinsText() + RewriteSafeBuiltins(body);
+std::string ComposeMainText(std::string_view effectSource, const CompositionSwitches& switches,
+                            EffectBuiltins builtins) {
+    const std::string wrapper = Text(glsl::kWrapperMain, glsl::kWrapperMainSize);
+    const std::string head = SwitchBlock(switches) + GuardedBuiltinsText();
+    if (builtins == EffectBuiltins::kAsWritten) {
+        return head + RewriteSafeBuiltins(CommonLibraryText()) + RedirectEffectSource(effectSource) +
+               RewriteSafeBuiltins(wrapper);
+    }
+    return head + RewriteSafeBuiltins(CommonLibraryText() + RedirectEffectSource(effectSource) + wrapper);
 }
 
 std::string ComposePreText(std::string_view effectSource) {

@@ -16,14 +16,21 @@ struct CompositionSwitches {
     bool brandEnabled = false;
 };
 
+// What the composition does with the built-ins the effect's own text calls: the framework's
+// effects have the risky ones guarded (safe_builtins.h); an effect that runs a shader written
+// for GLSL elsewhere keeps GLSL's meaning, which its author relied on.
+enum class EffectBuiltins { kGuarded, kAsWritten };
+
 // The four FX_ defines and the framework declarations that open every main program.
 std::string SwitchBlock(const CompositionSwitches& switches);
 
 // "ZeltoFX common": the library, its 3D helpers and the brand kit, as written (not rewritten).
 std::string CommonLibraryText();
 
-// The main fragment text: switch block + guarded built-ins + rewrite(library + effect + wrapper).
-std::string ComposeMainText(std::string_view effectSource, const CompositionSwitches& switches);
+// The main fragment text: switch block + guarded built-ins + rewrite(library + effect + wrapper),
+// the effect left out of the rewriting when its built-ins stay as written.
+std::string ComposeMainText(std::string_view effectSource, const CompositionSwitches& switches,
+                            EffectBuiltins builtins = EffectBuiltins::kGuarded);
 
 // The pre-pass and state texts, built from the unchanged effect source.
 std::string ComposePreText(std::string_view effectSource);

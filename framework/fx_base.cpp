@@ -30,7 +30,7 @@ void FXBase::SetupFramework(std::string_view source, bool make3D, int autoMateri
     switches.make3D = config.make3D;
     switches.motionReveal = config.motionReveal;
     switches.brandEnabled = config.brandEnabled;
-    SetFragmentShader(ComposeMainText(source, switches));
+    SetFragmentShader(ComposeMainText(source, switches, effectBuiltins_));
     ResolveFeatureSwitches();
     mainVariants_.Setup(switches, FragmentText(), featureSwitches_);
     if (config.memory.preEnabled) config.preSource = ComposePreText(source);
@@ -70,6 +70,10 @@ void FXBase::EnableBrand() {
 
 void FXBase::DeclareFeatureSwitch(std::string_view parameter) {
     if (!setUp_) featureSwitches_.emplace_back(parameter);
+}
+
+void FXBase::KeepEffectBuiltins() {
+    if (!setUp_) effectBuiltins_ = EffectBuiltins::kAsWritten;
 }
 
 void FXBase::ResolveFeatureSwitches() {

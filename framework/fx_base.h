@@ -101,6 +101,9 @@ protected:
     // parameters at whose value 0 its shader skips costly work (Korvo's "Volume_3D"). While
     // it is 0 the main program is specialised with the parameter as the constant 0.0.
     void DeclareFeatureSwitch(std::string_view parameter);
+    // Called from an effect's constructor before SetupFramework: the effect's source keeps
+    // GLSL's built-ins as written instead of the guarded ones (a shader written elsewhere).
+    void KeepEffectBuiltins();
 
     // The main program the frame's main pass draws with (the general program or a specialised
     // variant of it), for hooks around the main draw that set uniforms of their own.
@@ -160,6 +163,7 @@ private:
     MainVariants mainVariants_;
     const ffglex::Shader* mainDrawn_ = &shader_;
     std::vector<std::string> featureSwitches_;   // declared by the effect, in order
+    EffectBuiltins effectBuiltins_ = EffectBuiltins::kGuarded;
     int studio3DIndex_ = -1;
     int featureSwitchIndices_[kMaxEffectSwitches] = {};
     ControlIndices indices_;

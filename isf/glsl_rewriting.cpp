@@ -55,24 +55,6 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
 }
 
-std::string ReplaceWord(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (IsIdentifierStart(text[i]) && (i == 0 || !IsIdentifierChar(text[i - 1]))) {
-            std::size_t end = i;
-            while (end < text.size() && IsIdentifierChar(text[end])) ++end;
-            const std::string_view word = text.substr(i, end - i);
-            out += word == from ? to : word;
-            i = end;
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
 bool ContainsWord(std::string_view text, std::string_view word) {
     std::size_t position = text.find(word);
     while (position != std::string_view::npos) {
@@ -83,6 +65,74 @@ bool ContainsWord(std::string_view text, std::string_view word) {
         position = text.find(word, position + 1);
     }
     return false;
+}
+
+std::vector<GlslToken> LexGlsl(std::string_view text) {
+    std::vector<GlslToken> tokens;
+    bool inDirective = false;
+    bool lineStart = true;  // only white space since the last line break
+    std::string_view directive;
+    bool expectDirectiveName = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        GlslToken token;
+        const std::size_t start = i;
+        const char c = text[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            token.kind = GlslToken::Kind::Space;
+            bool endsDirective = false;
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+                if (text[i] == '\n') {
+                    std::size_t before = i;
+                    while (before > 0 && text[before - 1] == '\r') --before;
+                    const bool continued = before > 0 && text[before - 1] == '\\';
+                    if (!continued) endsDirective = true;
+                }
+                ++i;
+            }
+            token.text = text.substr(start, i - start);
+            token.inDirective = inDirective;
+            token.directive = directive;
+            tokens.push_back(token);
+            if (endsDirective) {
+                inDirective = false;
+                directive = {};
+                lineStart = true;
+            }
+            continue;
+        }
+        if (IsIdentifierStart(c)) {
+            token.kind = GlslToken::Kind::Identifier;
+            while (i < text.size() && IsIdentifierChar(text[i])) ++i;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                   (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+            token.kind = GlslToken::Kind::Number;
+            while (i < text.size()) {
+                const char d = text[i];
+                const bool exponentSign = (d == '+' || d == '-') && (text[i - 1] == 'e' || text[i - 1] == 'E') &&
+                                          text.substr(start, 2) != "0x" && text.substr(start, 2) != "0X";
+                if (!(IsIdentifierChar(d) || d == '.' || exponentSign)) break;
+                ++i;
+            }
+        } else {
+            token.kind = GlslToken::Kind::Symbol;
+            ++i;
+            if (c == '#' && lineStart) {
+                inDirective = true;
+                expectDirectiveName = true;
+            }
+        }
+        token.text = text.substr(start, i - start);
+        if (expectDirectiveName && token.kind == GlslToken::Kind::Identifier) {
+            directive = token.text;
+            expectDirectiveName = false;
+        }
+        token.inDirective = inDirective;
+        token.directive = directive;
+        tokens.push_back(token);
+        lineStart = false;
+    }
+    return tokens;
 }
 
 }  // namespace zelto::isf

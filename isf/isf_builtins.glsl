@@ -1,6 +1,7 @@
 // ---------------------------------------------------------------- ISF built-ins
-// What ISF declares for every shader, under names unlikely to meet the user's; the ISF names
-// are macros so the user's code reads as written.
+// What ISF declares for every shader, under names the shader's own never meet (the
+// translation renames the shader's TIME, RENDERSIZE, ... to these, and any name of the
+// shader's that begins with "isf" to another).
 uniform vec2 isfRenderSize;   // RENDERSIZE: the pass target's size in pixels
 uniform vec2 isfCoordScale;   // the vertex stage's maxUV: i_uv / isfCoordScale is 0..1
 uniform float isfTime;        // TIME: seconds since the instance's first frame
@@ -8,12 +9,6 @@ uniform float isfTimeDelta;   // TIMEDELTA: the frame step, 0 on the first frame
 uniform int isfFrameIndex;    // FRAMEINDEX: from 0
 uniform vec4 isfDate;         // DATE: year, month, day, seconds since midnight
 uniform int isfPassIndex;     // PASSINDEX
-#define RENDERSIZE isfRenderSize
-#define TIME isfTime
-#define TIMEDELTA isfTimeDelta
-#define FRAMEINDEX isfFrameIndex
-#define DATE isfDate
-#define PASSINDEX isfPassIndex
 
 // Clamped to the edge inside the part of the texture that holds the picture, so a pooled
 // texture larger than the picture samples as the picture's own texture would.
@@ -33,3 +28,16 @@ vec4 isfPremultiplied(vec4 color)
 {
     return vec4(color.rgb * color.a, color.a);
 }
+
+// The shader's pow: a negative base with a whole exponent gives the signed power, as GPU
+// drivers do when they multiply a constant whole exponent out (pow(-3.0, 2.0) is 9); any other
+// argument gives GLSL's pow (a negative base with a fraction is not a number, which the output
+// guard catches).
+float isfPow(float x, float y)
+{
+    float wholeSign = mod(y, 2.0) == 0.0 ? 1.0 : -1.0;
+    return x < 0.0 && floor(y) == y ? wholeSign * pow(-x, y) : pow(x, y);
+}
+vec2 isfPow(vec2 x, vec2 y) { return vec2(isfPow(x.x, y.x), isfPow(x.y, y.y)); }
+vec3 isfPow(vec3 x, vec3 y) { return vec3(isfPow(x.x, y.x), isfPow(x.y, y.y), isfPow(x.z, y.z)); }
+vec4 isfPow(vec4 x, vec4 y) { return vec4(isfPow(x.x, y.x), isfPow(x.y, y.y), isfPow(x.z, y.z), isfPow(x.w, y.w)); }

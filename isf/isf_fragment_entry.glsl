@@ -3,8 +3,17 @@
 // as written to a pass target, premultiplied (and within 0..1) from the last pass.
 void main()
 {
-    isf_FragNormCoord = i_uv / isfCoordScale;
-    isfFragCoord = vec4(isf_FragNormCoord * isfRenderSize, gl_FragCoord.zw);
+#if defined(ISF_MAIN_PROGRAM)
+    vec2 undisplaced = fxUV0;  // before the framework's inertia moved i_uv
+#else
+    vec2 undisplaced = i_uv;
+#endif
+    // The pixel's centre exactly as the rasteriser gives it (i + 0.5): the interpolated
+    // coordinate is off by rounding, enough to move a pattern aligned to pixels by one.
+    vec2 pixel = floor(undisplaced / isfCoordScale * isfRenderSize) + 0.5;
+    vec2 shift = (undisplaced - i_uv) / isfCoordScale;  // exactly 0 while nothing displaces
+    isf_FragNormCoord = pixel / isfRenderSize - shift;
+    isfFragCoord = vec4(pixel - shift * isfRenderSize, gl_FragCoord.zw);
     isfFragColor = vec4(0.0);
     isfMain();
     fragColor = isfPassIndex == ISF_LAST_PASS ? isfPremultiplied(clamp(isfFragColor, 0.0, 1.0)) : isfFragColor;

@@ -1,17 +1,21 @@
-// Sections: image bindings, refusals, rewriting the user's code, input macros, assembling the
-// fragment and vertex texts.
+// Sections: image bindings, refusals, the shader's names, rewriting the user's code,
+// assembling the fragment and vertex texts.
 #include "isf/translate.h"
 
-#include <cctype>
 #include <map>
 
+#include "isf/glsl_names.h"
 #include "isf/glsl_rewriting.h"
 #include "isf_glsl.h"
 
 namespace zelto::isf {
 namespace {
 
+using Kind = GlslToken::Kind;
+
 std::string Embedded(const char* data, std::size_t size) { return std::string(data, size); }
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // ---------------------------------------------------------------- image bindings
 ImageBinding HostInputBinding(const std::string& name, int index) {
@@ -33,12 +37,23 @@ ImageBinding OwnBinding(const std::string& name, ImageSource source, int index) 
     return binding;
 }
 
+bool IsKindsOwnImage(const Document& document, const std::string& name) {
+    if (document.kind == ShaderKind::Filter) return name == "inputImage";
+    if (document.kind == ShaderKind::Transition) return name == "startImage" || name == "endImage";
+    return false;
+}
+
 std::vector<ImageBinding> ImageBindings(const Document& document) {
     std::vector<ImageBinding> bindings;
     if (document.kind == ShaderKind::Filter) bindings.push_back(HostInputBinding("inputImage", 0));
     if (document.kind == ShaderKind::Transition) {
         bindings.push_back(HostInputBinding("startImage", 0));
         bindings.push_back(HostInputBinding("endImage", 1));
+    }
+    // Every further image input is one more video input of the plugin.
+    for (const Input& input : document.inputs) {
+        if (input.type == InputType::Image && !IsKindsOwnImage(document, input.name))
+            bindings.push_back(HostInputBinding(input.name, static_cast<int>(bindings.size())));
     }
     for (std::size_t i = 0; i < document.passes.size(); ++i) {
         const std::string& target = document.passes[i].target;
@@ -60,6 +75,12 @@ std::vector<ImageBinding> ImageBindings(const Document& document) {
     return bindings;
 }
 
+int HostInputCount(const std::vector<ImageBinding>& images) {
+    int count = 0;
+    for (const ImageBinding& image : images) count += image.source == ImageSource::HostInput ? 1 : 0;
+    return count;
+}
+
 // ---------------------------------------------------------------- refusals
 bool RefuseUnsupportedInputs(const Document& document, Error& error) {
     for (const Input& input : document.inputs) {
@@ -67,17 +88,6 @@ bool RefuseUnsupportedInputs(const Document& document, Error& error) {
             error.message = "input \"" + input.name +
                             "\" is of type audio: audio waveform inputs are not supported (FFGL hosts offer "
                             "audio as FFT buffers only)";
-            return false;
-        }
-        if (input.type != InputType::Image) continue;
-        const bool offered =
-            (document.kind == ShaderKind::Filter && input.name == "inputImage") ||
-            (document.kind == ShaderKind::Transition && (input.name == "startImage" || input.name == "endImage"));
-        if (!offered) {
-            const std::string kind = ShaderKindName(document.kind);
-            error.message = "image input \"" + input.name + "\" is more than a " + kind +
-                            " plugin offers (a filter has inputImage only, a transition startImage and "
-                            "endImage, a generator none)";
             return false;
         }
     }
@@ -91,6 +101,153 @@ bool RefuseUnsupportedInputs(const Document& document, Error& error) {
     return true;
 }
 
+// ---------------------------------------------------------------- the shader's names
+// Names of ISF that the translation defines for the shader and never renames.
+bool IsIsfName(std::string_view word) { return word == "isf_FragNormCoord" || word == "isf_vertShaderInit"; }
+
+// The global names of the translation's own texts, which the shader's names must not meet.
+const std::set<std::string>& TranslationNames() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> all;
+        for (const std::string& text :
+             {Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize), Embedded(glsl::kIsfImage, glsl::kIsfImageSize),
+              Embedded(glsl::kIsfFragmentGlobals, glsl::kIsfFragmentGlobalsSize),
+              Embedded(glsl::kIsfVertexHeader, glsl::kIsfVertexHeaderSize),
+              Embedded(glsl::kIsfVertexGlobals, glsl::kIsfVertexGlobalsSize)})
+            all.merge(GlobalNames(text));
+        return all;
+    }();
+    return names;
+}
+
+// What the shader's identifiers become. One object serves the .fs and the .vs, so a name
+// shared by both stages (a varying) is renamed alike in both.
+class ShaderNames {
+public:
+    ShaderNames(const Document& document, const std::set<std::string>& hostNames,
+                const std::vector<ImageBinding>& images)
+        : hostNames_(hostNames), images_(images) {
+        for (const std::string_view text : {std::string_view(document.fragmentSource),
+                                            std::string_view(document.vertexSource)})
+            FindOwnBuiltins(WithoutCommentsAndVersion(text));
+        // An input named like a built-in function is a uniform that hides the function.
+        for (const Input& input : document.inputs)
+            if (IsBuiltinFunction(input.name)) ownBuiltins_.insert(input.name);
+    }
+
+    // The name an identifier of the shader's text gets where it names a variable, a function,
+    // a type or a macro.
+    std::string UserName(std::string_view word) const {
+        const std::string name(word);
+        if (IsIsfName(word)) return name;
+        const bool renamed = ownBuiltins_.count(name) != 0 || IsTakenIn410(word) || hostNames_.count(name) != 0 ||
+                             TranslationNames().count(name) != 0 || StartsWith(word, "isf") ||
+                             StartsWith(word, "ISF_");
+        return renamed ? kRenamedPrefix + name : name;
+    }
+
+    // The name a field or struct member gets (after ".", or declared in a struct): only words
+    // 4.10 took need a new one; a swizzle keeps its letters.
+    static std::string MemberName(std::string_view word) {
+        return IsTakenIn410(word) ? kRenamedPrefix + std::string(word) : std::string(word);
+    }
+
+    // What an identifier in an ordinary position becomes in the translated text.
+    std::string Translated(std::string_view word, bool vertex) const {
+        const std::string name(word);
+        if (ownBuiltins_.count(name) != 0) return UserName(word);
+        static const std::map<std::string_view, std::string_view> kIsf = {
+            {"main", "isfMain"},
+            {"TIME", "isfTime"},
+            {"TIMEDELTA", "isfTimeDelta"},
+            {"FRAMEINDEX", "isfFrameIndex"},
+            {"DATE", "isfDate"},
+            {"RENDERSIZE", "isfRenderSize"},
+            {"PASSINDEX", "isfPassIndex"},
+            {"vv_FragNormCoord", "isf_FragNormCoord"},
+            {"vv_vertShaderInit", "isf_vertShaderInit"},
+            {"texture2D", "texture"},
+            {"texture2DRect", "texture"},
+            {"textureCube", "texture"},
+            {"texture2DProj", "textureProj"},
+            {"texture2DLod", "textureLod"},
+            {"texture2DLodEXT", "textureLod"},
+            {"texture2DGradEXT", "textureGrad"},
+            {"pow", "isfPow"},
+        };
+        static const std::map<std::string_view, std::string_view> kFragment = {
+            {"gl_FragColor", "isfFragColor"}, {"gl_FragCoord", "isfFragCoord"}, {"varying", "in"}};
+        static const std::map<std::string_view, std::string_view> kVertex = {{"varying", "out"},
+                                                                             {"attribute", "in"}};
+        const auto& stage = vertex ? kVertex : kFragment;
+        if (const auto found = stage.find(word); found != stage.end()) return std::string(found->second);
+        if (const auto found = kIsf.find(word); found != kIsf.end()) return std::string(found->second);
+        if (const ImageBinding* image = FindImage(word)) return image->samplerUniform;
+        if (std::string image = ImageVariable(word); !image.empty()) return image;
+        return UserName(word);
+    }
+
+    const ImageBinding* FindImage(std::string_view name) const {
+        for (const ImageBinding& binding : images_)
+            if (binding.isfName == name) return &binding;
+        return nullptr;
+    }
+
+private:
+    // Built-in functions the shader defines for itself (a function, a variable or a macro of
+    // that name): GLSL 1.x lets the shader's own hide the built-in, 4.10 does not.
+    void FindOwnBuiltins(const std::string& code) {
+        static const std::set<std::string_view> kNotTypes = {"return", "else", "case", "do", "in", "out", "inout",
+                                                             "const", "uniform", "define", "undef"};
+        const std::vector<GlslToken> tokens = LexGlsl(code);
+        const GlslToken* previous = nullptr;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const GlslToken& token = tokens[i];
+            if (token.kind == Kind::Space) continue;
+            if (token.kind == Kind::Identifier && IsBuiltinFunction(token.text) && previous != nullptr) {
+                const GlslToken* next = Next(tokens, i);
+                bool declared = false;
+                if (token.inDirective) {
+                    declared = token.directive == "define" && previous->text == "define";
+                } else {
+                    const bool afterType = (previous->kind == Kind::Identifier && kNotTypes.count(previous->text) == 0) ||
+                                           previous->Is("]");
+                    declared = afterType && next != nullptr &&
+                               (next->Is("(") || next->Is(";") || next->Is("=") || next->Is(",") || next->Is("[") ||
+                                next->Is(")"));
+                }
+                if (declared) ownBuiltins_.emplace(token.text);
+            }
+            previous = &token;
+        }
+    }
+
+    static const GlslToken* Next(const std::vector<GlslToken>& tokens, std::size_t i) {
+        for (std::size_t k = i + 1; k < tokens.size(); ++k)
+            if (tokens[k].kind != Kind::Space) return &tokens[k];
+        return nullptr;
+    }
+
+    // ISF version 1's image variables: _NAME_imgSize (pixels), _NAME_imgRect (the part of the
+    // texture that holds the picture, in texture coordinates) and _NAME_flip (never: textures
+    // here are upright).
+    std::string ImageVariable(std::string_view word) const {
+        for (const ImageBinding& image : images_) {
+            const std::string prefix = "_" + image.isfName + "_";
+            if (!StartsWith(word, prefix)) continue;
+            const std::string_view what = word.substr(prefix.size());
+            if (what == "imgSize") return image.sizeUniform;
+            if (what == "imgRect") return "vec4(0.0, 0.0, " + image.maxUVUniform + ")";
+            if (what == "flip") return "false";
+        }
+        return {};
+    }
+
+    const std::set<std::string>& hostNames_;
+    const std::vector<ImageBinding>& images_;
+    std::set<std::string> ownBuiltins_;
+};
+
 // ---------------------------------------------------------------- rewriting the user's code
 struct UserSource {
     std::string_view text;
@@ -101,26 +258,34 @@ struct UserSource {
 
 class UserCodeRewriter {
 public:
-    UserCodeRewriter(const UserSource& source, const std::vector<ImageBinding>& images)
-        : source_(source), code_(WithoutCommentsAndVersion(source.text)), images_(images) {}
+    UserCodeRewriter(const UserSource& source, const ShaderNames& names)
+        : source_(source), code_(WithoutCommentsAndVersion(source.text)), tokens_(LexGlsl(code_)), names_(names) {}
 
     bool Rewrite(std::string& out, Error& error) {
-        position_ = 0;
-        while (position_ < code_.size()) {
-            const std::size_t i = position_;
-            if (!IsIdentifierStart(code_[i]) || (i > 0 && IsIdentifierChar(code_[i - 1]))) {
-                out += code_[position_++];
+        int structDepth = 0;     // brace depth inside a struct body, 0 outside
+        bool structOpening = false;  // after "struct", before its "{"
+        for (position_ = 0; position_ < tokens_.size(); ++position_) {
+            const GlslToken& token = tokens_[position_];
+            if (token.kind != Kind::Identifier) {
+                if (token.Is("{") && (structOpening || structDepth > 0)) ++structDepth, structOpening = false;
+                else if (token.Is("}") && structDepth > 0) --structDepth;
+                out += token.text;
                 continue;
             }
-            std::size_t end = i;
-            while (end < code_.size() && IsIdentifierChar(code_[end])) ++end;
-            const std::string word = code_.substr(i, end - i);
-            position_ = end;
-            if (IsImageFunction(word)) {
-                if (!RewriteImageCall(word, i, out, error)) return false;
-            } else {
-                out += Renamed(word);
+            if (token.text == "struct") structOpening = true;
+            const GlslToken* previous = Previous();
+            const GlslToken* next = Next(position_);
+            const bool member = (previous != nullptr && previous->Is(".")) ||
+                                (structDepth > 0 && next != nullptr && (next->Is(";") || next->Is(",") || next->Is("[")));
+            if (IsImageFunction(token.text)) {
+                if (!RewriteImageCall(out, error)) return false;
+                continue;
             }
+            const std::string translated =
+                member ? ShaderNames::MemberName(token.text) : names_.Translated(token.text, source_.vertex);
+            if (token.inDirective && token.directive == "define" && previous != nullptr && previous->text == "define")
+                macros_.push_back(translated);
+            out += translated;
         }
         if (!ContainsWord(out, "isfMain")) {
             error = Error{source_.fileName, source_.firstLine,
@@ -130,130 +295,92 @@ public:
         return true;
     }
 
+    // The macros the shader's text defined, as they are named in the translated text.
+    const std::vector<std::string>& Macros() const { return macros_; }
+
 private:
-    static bool IsImageFunction(const std::string& word) {
+    static bool IsImageFunction(std::string_view word) {
         return word == "IMG_PIXEL" || word == "IMG_NORM_PIXEL" || word == "IMG_THIS_PIXEL" ||
                word == "IMG_THIS_NORM_PIXEL" || word == "IMG_SIZE";
     }
 
-    std::string Renamed(const std::string& word) const {
-        static const std::map<std::string, std::string> kCommon = {
-            {"main", "isfMain"},
-            {"texture2D", "texture"},
-            {"texture2DRect", "texture"},
-            {"texture2DProj", "textureProj"},
-            {"texture2DLod", "textureLod"},
-            {"textureCube", "texture"},
-            {"vv_FragNormCoord", "isf_FragNormCoord"},
-            {"vv_vertShaderInit", "isf_vertShaderInit"},
-        };
-        static const std::map<std::string, std::string> kFragment = {
-            {"gl_FragColor", "isfFragColor"}, {"gl_FragCoord", "isfFragCoord"}, {"varying", "in"}};
-        static const std::map<std::string, std::string> kVertex = {{"varying", "out"}, {"attribute", "in"}};
-        const auto& stage = source_.vertex ? kVertex : kFragment;
-        if (const auto found = stage.find(word); found != stage.end()) return found->second;
-        if (const auto found = kCommon.find(word); found != kCommon.end()) return found->second;
-        return word;
+    const GlslToken* Previous() const {
+        for (std::size_t k = position_; k-- > 0;)
+            if (tokens_[k].kind != Kind::Space) return &tokens_[k];
+        return nullptr;
     }
 
-    int LineAt(std::size_t offset) const {
+    const GlslToken* Next(std::size_t i) const {
+        for (std::size_t k = i + 1; k < tokens_.size(); ++k)
+            if (tokens_[k].kind != Kind::Space) return &tokens_[k];
+        return nullptr;
+    }
+
+    // The index of the next token that is not white space, or tokens_.size().
+    std::size_t NextIndex(std::size_t i) const {
+        for (std::size_t k = i + 1; k < tokens_.size(); ++k)
+            if (tokens_[k].kind != Kind::Space) return k;
+        return tokens_.size();
+    }
+
+    int LineAt(std::size_t tokenIndex) const {
         int line = source_.firstLine;
-        for (std::size_t k = 0; k < offset && k < code_.size(); ++k) line += code_[k] == '\n';
+        for (std::size_t k = 0; k < tokenIndex && k < tokens_.size(); ++k)
+            for (const char c : tokens_[k].text) line += c == '\n';
         return line;
     }
 
-    bool Fail(std::size_t offset, std::string message, Error& error) const {
-        error = Error{source_.fileName, LineAt(offset), std::move(message)};
+    bool Fail(std::size_t tokenIndex, std::string message, Error& error) const {
+        error = Error{source_.fileName, LineAt(tokenIndex), std::move(message)};
         return false;
-    }
-
-    std::size_t SkipSpace(std::size_t i) const {
-        while (i < code_.size() && std::isspace(static_cast<unsigned char>(code_[i]))) ++i;
-        return i;
-    }
-
-    const ImageBinding* FindImage(const std::string& name) const {
-        for (const ImageBinding& binding : images_) {
-            if (binding.isfName == name) return &binding;
-        }
-        return nullptr;
     }
 
     // IMG_PIXEL(image, coord), IMG_NORM_PIXEL(image, coord), IMG_THIS_PIXEL(image),
     // IMG_THIS_NORM_PIXEL(image), IMG_SIZE(image): the image name becomes part of a function or
     // uniform name, so each call reaches its image's own sampler, size and picture part.
-    // position_ is just past the function name; on success it is just past what was consumed.
-    bool RewriteImageCall(const std::string& function, std::size_t start, std::string& out, Error& error) {
+    // position_ is at the function name; on success it is at the last token consumed.
+    bool RewriteImageCall(std::string& out, Error& error) {
+        const std::size_t start = position_;
+        const std::string function(tokens_[start].text);
         const bool takesCoordinate = function == "IMG_PIXEL" || function == "IMG_NORM_PIXEL";
-        std::size_t i = SkipSpace(position_);
-        if (i >= code_.size() || code_[i] != '(') return Fail(start, function + " is not followed by \"(\"", error);
-        i = SkipSpace(i + 1);
-        std::size_t nameEnd = i;
-        while (nameEnd < code_.size() && IsIdentifierChar(code_[nameEnd])) ++nameEnd;
-        const std::string name = code_.substr(i, nameEnd - i);
-        const ImageBinding* image = FindImage(name);
+        const std::size_t open = NextIndex(start);
+        if (open >= tokens_.size() || !tokens_[open].Is("("))
+            return Fail(start, function + " is not followed by \"(\"", error);
+        const std::size_t nameIndex = NextIndex(open);
+        const std::string name = nameIndex < tokens_.size() && tokens_[nameIndex].kind == Kind::Identifier
+                                     ? std::string(tokens_[nameIndex].text)
+                                     : std::string();
+        const ImageBinding* image = names_.FindImage(name);
         if (image == nullptr) {
             return Fail(start,
                         function + ": \"" + name +
                             "\" is not an image of this shader (an image input, a pass TARGET or an IMPORTED image)",
                         error);
         }
-        i = SkipSpace(nameEnd);
-        const char expected = takesCoordinate ? ',' : ')';
-        if (i >= code_.size() || code_[i] != expected) {
-            return Fail(start, function + "(" + name + ": \"" + std::string(1, expected) + "\" expected after the image name",
-                        error);
-        }
+        const std::size_t after = NextIndex(nameIndex);
+        const char* expected = takesCoordinate ? "," : ")";
+        if (after >= tokens_.size() || !tokens_[after].Is(expected))
+            return Fail(start, function + "(" + name + ": \"" + expected + "\" expected after the image name", error);
         const std::string& n = image->isfName;
         if (function == "IMG_PIXEL") out += "isfPixel_" + n + "(";
         if (function == "IMG_NORM_PIXEL") out += "isfNormPixel_" + n + "(";
         if (function == "IMG_THIS_PIXEL" || function == "IMG_THIS_NORM_PIXEL") out += "isfNormPixel_" + n + "(isf_FragNormCoord)";
         if (function == "IMG_SIZE") out += image->sizeUniform;
         // Line breaks inside the call are kept, so later lines keep their numbers.
-        for (std::size_t k = start; k < i; ++k) {
-            if (code_[k] == '\n') out += '\n';
-        }
-        position_ = i + 1;
+        for (std::size_t k = start; k < after; ++k)
+            for (const char c : tokens_[k].text)
+                if (c == '\n') out += '\n';
+        position_ = after;
         return true;
     }
 
     const UserSource source_;
     std::string code_;
-    const std::vector<ImageBinding>& images_;
+    std::vector<GlslToken> tokens_;
+    const ShaderNames& names_;
     std::size_t position_ = 0;
+    std::vector<std::string> macros_;
 };
-
-// ---------------------------------------------------------------- input macros
-// The SDK declares one "uniform float" per host parameter; ISF's typed inputs are rebuilt from
-// them under their own names (a macro does not expand inside its own definition).
-std::string InputMacros(const Document& document) {
-    std::string text;
-    for (const Input& input : document.inputs) {
-        const std::string& n = input.name;
-        switch (input.type) {
-            case InputType::Bool:
-            case InputType::Event: text += "#define " + n + " (" + n + " > 0.5)\n"; break;
-            case InputType::Long: {
-                std::string block = Embedded(glsl::kIsfLongInput, glsl::kIsfLongInputSize);
-                std::string values;
-                for (std::size_t i = 0; i < input.values.size(); ++i) {
-                    values += (i ? ", " : "") + std::to_string(input.values[i]);
-                }
-                ReplaceAll(block, "ISF_VALUE_COUNT", std::to_string(input.values.size()));
-                ReplaceAll(block, "ISF_VALUES", values);
-                ReplaceAll(block, "ISF_INPUT_NAME", n);
-                text += block;
-                break;
-            }
-            case InputType::Point2D: text += "#define " + n + " vec2(" + n + "_x, " + n + "_y)\n"; break;
-            case InputType::Color:
-                text += "#define " + n + " vec4(" + n + "_r, " + n + "_g, " + n + "_b, " + n + "_a)\n";
-                break;
-            default: break;
-        }
-    }
-    return text;
-}
 
 // ---------------------------------------------------------------- assembling the texts
 std::string ImageDeclarations(const std::vector<ImageBinding>& images) {
@@ -261,8 +388,6 @@ std::string ImageDeclarations(const std::vector<ImageBinding>& images) {
     const std::string image = Embedded(glsl::kIsfImage, glsl::kIsfImageSize);
     for (const ImageBinding& binding : images) {
         if (binding.samplerUniform != "inputTexture") text += "uniform sampler2D " + binding.samplerUniform + ";\n";
-        // The shader may also hand the sampler to texture() itself.
-        text += "#define " + binding.isfName + " " + binding.samplerUniform + "\n";
         std::string block = image;
         ReplaceAll(block, "ISF_IMAGE_SAMPLER", binding.samplerUniform);
         ReplaceAll(block, "ISF_IMAGE_CONVERSION", binding.premultiplied ? "isfStraight" : "");
@@ -272,15 +397,33 @@ std::string ImageDeclarations(const std::vector<ImageBinding>& images) {
     return text;
 }
 
-// The macros this text defines for the user's code. They are undefined after it, so the
-// framework's text that follows (its wrapper main, its own names) never meets them.
-std::string UndefineMacros(const Document& document, const std::vector<ImageBinding>& images) {
-    std::string text = Embedded(glsl::kIsfUndefineBuiltins, glsl::kIsfUndefineBuiltinsSize);
-    for (const ImageBinding& binding : images) text += "#undef " + binding.isfName + "\n";
-    for (const Input& input : document.inputs) {
-        // Image and audioFFT names were undefined with the images above.
-        if (input.type != InputType::Float && input.type != InputType::Image && input.type != InputType::AudioFFT)
-            text += "#undef " + input.name + "\n";
+const char* UniformType(InputType type) {
+    switch (type) {
+        case InputType::Bool:
+        case InputType::Event: return "bool";
+        case InputType::Long: return "int";
+        case InputType::Point2D: return "vec2";
+        case InputType::Color: return "vec4";
+        default: return "float";
+    }
+}
+
+std::vector<InputUniform> InputUniforms(const Document& document, const ShaderNames& names) {
+    std::vector<InputUniform> uniforms;
+    for (std::size_t i = 0; i < document.inputs.size(); ++i) {
+        const Input& input = document.inputs[i];
+        if (input.type == InputType::Image || input.type == InputType::Audio || input.type == InputType::AudioFFT)
+            continue;
+        uniforms.push_back({names.UserName(input.name), static_cast<int>(i)});
+    }
+    return uniforms;
+}
+
+std::string InputDeclarations(const Document& document, const std::vector<InputUniform>& inputs) {
+    std::string text;
+    for (const InputUniform& input : inputs) {
+        const InputType type = document.inputs[static_cast<std::size_t>(input.inputIndex)].type;
+        text += std::string("uniform ") + UniformType(type) + " " + input.name + ";\n";
     }
     return text;
 }
@@ -289,51 +432,56 @@ std::string LineDirective(int line, int sourceNumber) {
     return "\n#line " + std::to_string(line) + " " + std::to_string(sourceNumber) + "\n";
 }
 
-std::string SharedPrelude(const Document& document, const std::vector<ImageBinding>& images) {
-    return Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize) + ImageDeclarations(images) + InputMacros(document) +
-           "#define ISF_LAST_PASS " + std::to_string(document.passes.size() - 1) + "\n";
+// The shader's macros end with its text, so the text that follows keeps its own meaning.
+std::string UndefineMacros(const std::vector<std::string>& macros) {
+    std::string text;
+    for (const std::string& macro : macros) text += "#undef " + macro + "\n";
+    return text;
 }
 
-std::string VertexText(const Document& document, const std::vector<ImageBinding>& images,
-                       const std::string& userCode) {
+std::string SharedPrelude(const Document& document, const Translation& translation) {
+    return Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize) + ImageDeclarations(translation.images) +
+           InputDeclarations(document, translation.inputs) + "#define ISF_LAST_PASS " +
+           std::to_string(document.passes.size() - 1) + "\n";
+}
+
+std::string VertexText(const Document& document, const Translation& translation, const std::string& userCode,
+                       const std::vector<std::string>& macros) {
     std::string text = Embedded(glsl::kIsfVertexHeader, glsl::kIsfVertexHeaderSize);
-    for (const HostParameter& parameter : HostParameters(document)) {
-        // A buffer is a sampler (declared with the images), not a float.
-        if (parameter.kind != HostParameterKind::Buffer) text += "uniform float " + parameter.name + ";\n";
-    }
-    text += SharedPrelude(document, images);
+    text += SharedPrelude(document, translation);
     text += Embedded(glsl::kIsfVertexGlobals, glsl::kIsfVertexGlobalsSize);
     text += Embedded(glsl::kIsfVertexEntry, glsl::kIsfVertexEntrySize);
-    text += LineDirective(1, kVertexSourceNumber) + userCode + LineDirective(1, 0);
+    text += LineDirective(1, kVertexSourceNumber) + userCode + LineDirective(1, 0) + UndefineMacros(macros);
     text += Embedded(glsl::kIsfVertexMain, glsl::kIsfVertexMainSize);
     return text;
 }
 
 }  // namespace
 
-std::optional<Translation> Translate(const Document& document, Error& error) {
+std::optional<Translation> Translate(const Document& document, const std::set<std::string>& hostNames,
+                                     Error& error) {
     error = Error{document.fileName, 0, {}};
     if (!RefuseUnsupportedInputs(document, error)) return std::nullopt;
     Translation translation;
     translation.images = ImageBindings(document);
+    translation.hostInputs = HostInputCount(translation.images);
+    const ShaderNames names(document, hostNames, translation.images);
+    translation.inputs = InputUniforms(document, names);
 
     std::string fragmentCode;
-    UserCodeRewriter fragment({document.fragmentSource, document.fileName, document.fragmentFirstLine, false},
-                              translation.images);
+    UserCodeRewriter fragment({document.fragmentSource, document.fileName, document.fragmentFirstLine, false}, names);
     if (!fragment.Rewrite(fragmentCode, error)) return std::nullopt;
-    translation.fragmentSource = SharedPrelude(document, translation.images) +
+    translation.fragmentSource = SharedPrelude(document, translation) +
                                  Embedded(glsl::kIsfFragmentGlobals, glsl::kIsfFragmentGlobalsSize) +
-                                 Embedded(glsl::kIsfBeforeUserCode, glsl::kIsfBeforeUserCodeSize) +
                                  LineDirective(document.fragmentFirstLine, kFragmentSourceNumber) + fragmentCode +
-                                 LineDirective(1, 0) +
-                                 Embedded(glsl::kIsfFragmentEntry, glsl::kIsfFragmentEntrySize) +
-                                 UndefineMacros(document, translation.images);
+                                 LineDirective(1, 0) + UndefineMacros(fragment.Macros()) +
+                                 Embedded(glsl::kIsfFragmentEntry, glsl::kIsfFragmentEntrySize);
 
     if (!document.vertexSource.empty()) {
         std::string vertexCode;
-        UserCodeRewriter vertex({document.vertexSource, document.vertexFileName, 1, true}, translation.images);
+        UserCodeRewriter vertex({document.vertexSource, document.vertexFileName, 1, true}, names);
         if (!vertex.Rewrite(vertexCode, error)) return std::nullopt;
-        translation.vertexSource = VertexText(document, translation.images, vertexCode);
+        translation.vertexSource = VertexText(document, translation, vertexCode, vertex.Macros());
     }
     return translation;
 }

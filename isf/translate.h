@@ -11,16 +11,27 @@
 //   isfFrameIndex  int   FRAMEINDEX (from 0)
 //   isfDate        vec4  DATE (year, month 1..12, day 1..31, seconds since midnight)
 //   isfPassIndex   int   PASSINDEX
-// and, for every image the shader samples (ImageBinding), a sampler, its size in pixels and the
-// part of its texture that holds the picture (as maxUV does for the input).
+// one uniform of its own GLSL type per input (InputUniform: float, bool, int for a long's
+// VALUE, vec2, vec4), and, for every image the shader samples (ImageBinding), a sampler, its
+// size in pixels and the part of its texture that holds the picture (as maxUV does for the
+// input).
+// The shader's text keeps its meaning in GLSL 4.10 and in the program the framework composes
+// around it: its identifiers that 4.10 took as words, that name a built-in function it defines
+// for itself, or that meet a name of the program around it (hostNames, and the translation's
+// own isf... and ISF_... names) are renamed consistently (isfUser_<name>); built-ins keep their
+// GLSL meaning, but pow(x, y) of a negative x and a whole y is the signed power, as GPU drivers
+// give it when they multiply a constant whole exponent out. The shader's macros are undefined
+// after its text.
 // Colour: images from the host (the plugin's inputs) are premultiplied and are made straight
 // when sampled; pass targets hold what the shader wrote (straight, unclamped for FLOAT
 // targets); the last pass's output is clamped to 0..1 and premultiplied.
-// gl_FragCoord is rebuilt from isf_FragNormCoord, so it follows the framework's displaced
-// coordinate in the main pass, as isf_FragNormCoord does.
+// gl_FragCoord and isf_FragNormCoord are the pixel's centre as the rasteriser gives it
+// (i + 0.5, (i + 0.5) / RENDERSIZE); in the framework's main program they follow the
+// coordinate the framework displaced (inertia), and equal the centre while it is not.
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +57,9 @@ constexpr int kFragmentSourceNumber = 1;  // the .fs file
 constexpr int kVertexSourceNumber = 2;    // the .vs file
 
 enum class ImageSource {
-    HostInput,   // the plugin's video input `index` (0: inputImage/startImage, 1: endImage)
+    // The plugin's video input `index`: the kind's own first (inputImage; startImage, endImage),
+    // then every other image input in the header's order.
+    HostInput,
     PassTarget,  // the target of pass `index`
     Imported,    // document.imported[index]
     AudioFFT,    // the FFT buffer of document.inputs[index]: bins wide, one row, linear values
@@ -63,6 +76,12 @@ struct ImageBinding {
     bool premultiplied = false;
 };
 
+// The uniform that carries one input, under the name the shader's text reads it by.
+struct InputUniform {
+    std::string name;
+    int inputIndex = 0;  // in document.inputs
+};
+
 struct Translation {
     std::string fragmentSource;  // the effect source (see above)
     // A complete "#version 410 core" vertex shader when the shader has a .vs (inputs vPosition
@@ -70,11 +89,17 @@ struct Translation {
     // and the uniforms above declared); empty otherwise (the SDK's vertex shader is used).
     std::string vertexSource;
     std::vector<ImageBinding> images;  // every image the shader may sample, host inputs first
+    std::vector<InputUniform> inputs;  // bool, event, long, float, point2D and color inputs, in order
+    int hostInputs = 0;                // the video inputs the shader reads (HostInput bindings)
 };
 
-// Translates the document's GLSL. Fails, naming the .fs or .vs file and the line in the user's
-// own source, for what cannot be translated (unknown image names in IMG_ functions, audio
-// waveform inputs, image inputs the plugin type cannot offer, a missing main ...).
-std::optional<Translation> Translate(const Document& document, Error& error);
+// The prefix of the shader's identifiers that are renamed.
+constexpr const char* kRenamedPrefix = "isfUser_";
+
+// Translates the document's GLSL for a program that declares `hostNames` around it. Fails,
+// naming the .fs or .vs file and the line in the user's own source, for what cannot be
+// translated (unknown image names in IMG_ functions, audio waveform inputs, a missing main ...).
+std::optional<Translation> Translate(const Document& document, const std::set<std::string>& hostNames,
+                                     Error& error);
 
 }  // namespace zelto::isf

@@ -11,8 +11,7 @@ Plugin::Plugin(bool supportTopLeftTextureOrientation)
 std::string Plugin::BuildFragmentText(const std::string& body) const {
     std::string text(ffglex::glsl::kSdkEffectHeader, ffglex::glsl::kSdkEffectHeaderSize);
     for (const auto& param : Params()) {
-        // A buffer is a texture its effect declares; its layout entry resolves to nothing.
-        if (!param->HasFloatValue()) continue;
+        if (!param->IsShaderUniform()) continue;
         text += "uniform float ";
         text += param->GetName();
         text += ";\n";
@@ -31,7 +30,8 @@ ffgl::Value Plugin::InitGL(const ffgl::Viewport& viewport) {
     effectLayout_ = ffglex::UniformLayout{"time", "deltaTime", "frame", "resolution", "bpm", "phase"};
     AddEffectUniforms(effectLayout_);
     firstParamUniform_ = effectLayout_.Size();
-    for (const auto& param : Params()) effectLayout_.Add(param->GetName());
+    for (const auto& param : Params())
+        if (param->IsShaderUniform()) effectLayout_.Add(param->GetName());
     if (!shader_.Compile(VertexText(), BuildFragmentText(fragmentText_), effectLayout_) || !quad_.Create() ||
         InitGLResources() != ffgl::kSuccess) {
         DeInitGL();
@@ -69,7 +69,8 @@ void Plugin::SendDefaultUniforms(const ffglex::Shader& shader) const {
 
 void Plugin::SendParams(const ffglex::Shader& shader) const {
     int index = firstParamUniform_;
-    for (const auto& param : Params()) shader.SetFloat(index++, param->GetValue());
+    for (const auto& param : Params())
+        if (param->IsShaderUniform()) shader.SetFloat(index++, param->GetValue());
 }
 
 }  // namespace ffglqs

@@ -35,14 +35,16 @@ public:
 
     // The effect's fragment text, without the SDK header and parameter declarations.
     const std::string& FragmentText() const { return fragmentText_; }
-    // SDK effect header, one "uniform float <name>;" line per parameter, then `body`.
+    // SDK effect header, one "uniform float <name>;" line per parameter that is a shader
+    // uniform, then `body`.
     std::string BuildFragmentText(const std::string& body) const;
     // The SDK's effect vertex shader, which delivers i_uv = uv x maxUV.
     static std::string_view EffectVertexText();
     // The main program's vertex text: the effect's own when it set one, else the SDK's.
     std::string_view VertexText() const;
     // The layout every effect program (the main program and those built like it) shares: the
-    // standard uniforms, those AddEffectUniforms appends, then one uniform per parameter.
+    // standard uniforms, those AddEffectUniforms appends, then one uniform per parameter that
+    // is a shader uniform.
     // Made at GL initialisation, when every parameter exists.
     const ffglex::UniformLayout& EffectLayout() const { return effectLayout_; }
     const ffglex::FrameClock& Clock() const { return clock_; }
@@ -57,7 +59,7 @@ protected:
     // "time", "deltaTime", "frame", "resolution" (the host-declared viewport), "bpm", "phase",
     // to a bound program built with EffectLayout().
     void SendDefaultUniforms(const ffglex::Shader& shader) const;
-    // Every parameter's value to the uniform of the same name.
+    // Every shader-uniform parameter's value to the uniform of the same name.
     void SendParams(const ffglex::Shader& shader) const;
 
     ffglex::Shader shader_;

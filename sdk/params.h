@@ -1,6 +1,7 @@
 // Parameters as the SDK layer holds them: a ranged float, an option list and an FFT buffer.
 // Each ranged or option parameter is a "uniform float" of its own name in every program built
-// from a composed text; a buffer is a texture its effect binds.
+// from a composed text, unless its effect carries the value to its shaders itself; a buffer is
+// a texture its effect binds.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,12 @@ public:
 
     // What the host's usage request answers: standard, or FFT for a buffer of FFT bins.
     virtual ffgl::ParameterUsage Usage() const { return ffgl::kUsageStandard; }
-    // Whether the parameter carries a float value (set by the host, sent as a uniform).
+    // Whether the parameter carries a float value (set by the host).
     bool HasFloatValue() const { return type_ != ffgl::kTypeBuffer && type_ != ffgl::kTypeText && type_ != ffgl::kTypeFile; }
+    // Whether the SDK declares and sends it as "uniform float <name>"; an effect that gives its
+    // shaders the value in a form of its own (another name or type) turns this off.
+    bool IsShaderUniform() const { return shaderUniform_ && HasFloatValue(); }
+    void SetShaderUniform(bool shaderUniform) { shaderUniform_ = shaderUniform; }
 
     struct Element {
         std::string name;
@@ -61,6 +66,7 @@ private:
     ffgl::ParameterType type_;
     float default_;
     float value_;
+    bool shaderUniform_ = true;
 };
 
 class ParamRange : public Param {

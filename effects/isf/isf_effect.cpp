@@ -46,20 +46,23 @@ std::shared_ptr<ffglqs::Param> MakeParam(const isf::Document& document, const is
 
 IsfEffect::IsfEffect(std::shared_ptr<const IsfShader> shader) : isf_(std::move(shader)) {
     const isf::Document& document = isf_->document;
-    switch (document.kind) {
-        case isf::ShaderKind::Transition:
-            SetMinInputs(2);
-            SetMaxInputs(2);
-            break;
-        case isf::ShaderKind::Generator:
-            SetMinInputs(0);
-            SetMaxInputs(0);
-            break;
-        case isf::ShaderKind::Filter: break;  // one input, as FXBase sets
-    }
+    // The kind's own images are the inputs a frame needs; the shader's further images may come.
+    const int kindsOwnInputs = document.kind == isf::ShaderKind::Transition ? 2
+                               : document.kind == isf::ShaderKind::Filter   ? 1
+                                                                            : 0;
+    SetMinInputs(kindsOwnInputs);
+    SetMaxInputs(std::max(kindsOwnInputs, isf_->translation.hostInputs));
     for (const isf::HostParameter& parameter : isf_->parameters) {
         if (parameter.kind == HostParameterKind::Event) eventParams_.push_back(static_cast<int>(GetNumParams()));
-        AddParam(MakeParam(document, parameter));
+        std::shared_ptr<ffglqs::Param> param = MakeParam(document, parameter);
+        // The shader reads each input as one uniform of its own type (isf_effect_frame.cpp).
+        param->SetShaderUniform(false);
+        AddParam(std::move(param));
+    }
+    for (const isf::InputUniform& input : isf_->translation.inputs) {
+        int first = 0;
+        while (isf_->parameters[static_cast<std::size_t>(first)].inputIndex != input.inputIndex) ++first;
+        inputFirstParams_.push_back(first);
     }
     eventPending_.assign(eventParams_.size(), 0);
     eventNow_.assign(eventParams_.size(), 0);
@@ -69,6 +72,7 @@ IsfEffect::IsfEffect(std::shared_ptr<const IsfShader> shader) : isf_(std::move(s
     // "Full Frame" compiles the scope's blend out of the main program: a CPU rasteriser would
     // otherwise pay for its two input reads on every pixel whatever the scope.
     if (document.kind == isf::ShaderKind::Filter) DeclareFeatureSwitch("Scope");
+    KeepEffectBuiltins();
     SetupFramework(isf_->effectSource, /*make3D=*/true, /*autoMaterialIndex=*/0, /*scopeKind=*/2);
     // The framework named every parameter after its host name; the shader's own show their labels.
     for (std::size_t i = 0; i < isf_->parameters.size(); ++i)

@@ -2,8 +2,9 @@
 // followed by the framework's; an audioFFT input is an FFT buffer parameter whose bins the
 // shader samples as a one-row image. Every pass but the last renders into its target after the
 // analysis fields; the last pass is the framework's main program, so inertia, 3D relief,
-// motion reveal, debris and render scale apply to it. A filter has one video input, a
-// transition two (startImage, endImage), a generator none.
+// motion reveal, debris and render scale apply to it. A filter needs one video input
+// (inputImage), a transition two (startImage, endImage), a generator none; every further image
+// input of the shader is one more video input the host may feed (transparent black when not).
 #pragma once
 
 #include <memory>
@@ -50,9 +51,11 @@ public:
     // The translation's uniforms in the effect layout, once GL is initialised.
     const IsfUniforms& ShaderUniforms() const { return uniforms_; }
     // The translation's uniforms for `pass` on `program` (built with EffectLayout(), in use):
-    // RENDERSIZE, the coordinate scale, the clock, PASSINDEX and the events of this frame.
+    // RENDERSIZE, the coordinate scale, the clock, PASSINDEX and every input's value.
     void SendShaderUniforms(const ffglex::Shader& program, int pass, float renderWidth, float renderHeight,
                             float coordScaleX, float coordScaleY) const;
+    // Every input's value to its uniform on `program` (built with EffectLayout(), in use).
+    void SendInputValues(const ffglex::Shader& program) const;
     const IsfPassTargets& Targets() const { return targets_; }
 
 protected:
@@ -62,7 +65,7 @@ protected:
     void AfterMainDraw() override;
     // A generator analyses a transparent picture; a filter or transition without its inputs
     // fails the frame.
-    const ffgl::TextureInfo* StandInInput() const override { return GetMaxInputs() == 0 ? &standIn_ : nullptr; }
+    const ffgl::TextureInfo* StandInInput() const override { return GetMinInputs() == 0 ? &standIn_ : nullptr; }
     // A shader reads no analysis field: they run only while a framework control uses them.
     bool FieldsWanted() const override;
 
@@ -70,6 +73,8 @@ private:
     bool NeedsPassProgram() const;
     bool CreateImportedTextures();
     void ReadInputValues();
+    // The host's video input `index` this frame, or the transparent stand-in when it has none.
+    const ffgl::TextureInfo& HostInput(int index) const;
     bool SizeTargets(const FrameContext& frame);
     void RunPass(int pass, const FrameContext& frame);
     // The shader's images on their units, their sizes and picture parts on `program` (in use).
@@ -83,9 +88,10 @@ private:
     IsfFftTextures fftTextures_;  // the audioFFT inputs' bins
     GLuint standInTexture_ = 0;  // 1x1 transparent black: a generator's input
     ffgl::TextureInfo standIn_{1, 1, 1, 1, 0};
-    const ffgl::TextureInfo* secondInput_ = nullptr;  // a transition's endImage, this frame
+    const ffgl::ProcessFrame* frameInputs_ = nullptr;  // the host's inputs, during RenderFrame only
     IsfClock isfClock_;
     std::vector<double> inputValues_;   // one per document input, for the pass sizes
+    std::vector<int> inputFirstParams_;  // per translation input uniform: its first parameter
     std::vector<int> eventParams_;      // parameter indices of event inputs
     std::vector<char> eventPending_;    // pressed since the last frame, per event parameter
     std::vector<char> eventNow_;        // true for this frame only

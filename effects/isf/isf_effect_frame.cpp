@@ -15,9 +15,12 @@ using isf::HostParameterKind;
 using isf::ImageSource;
 
 ffgl::Value IsfEffect::RenderFrame(const ffgl::ProcessFrame& frame) {
-    secondInput_ = frame.inputCount > 1 && frame.inputs != nullptr ? frame.inputs[1] : nullptr;
-    // A transition needs both pictures; the framework checks the first.
-    if (GetMinInputs() >= 2 && secondInput_ == nullptr) return ffgl::kFailure;
+    // The kind's own pictures must all be there (the framework checks the first); a further
+    // image the host does not feed reads transparent black.
+    for (int i = 1; i < static_cast<int>(GetMinInputs()); ++i)
+        if (static_cast<int>(frame.inputCount) <= i || frame.inputs == nullptr || frame.inputs[i] == nullptr)
+            return ffgl::kFailure;
+    frameInputs_ = &frame;
     isfClock_.Advance(HostTime());
     for (std::size_t i = 0; i < eventParams_.size(); ++i) {
         eventNow_[i] = eventPending_[i];
@@ -26,8 +29,18 @@ ffgl::Value IsfEffect::RenderFrame(const ffgl::ProcessFrame& frame) {
     ReadInputValues();
     fftTextures_.Update();
     const ffgl::Value result = FXBase::RenderFrame(frame);
-    secondInput_ = nullptr;
+    frameInputs_ = nullptr;
     return result;
+}
+
+const ffgl::TextureInfo& IsfEffect::HostInput(int index) const {
+    // Input 0 is what the framework chose for the frame (the host's, or the stand-in).
+    if (index == 0) return LastFrame().hostInput != nullptr ? *LastFrame().hostInput : standIn_;
+    const ffgl::ProcessFrame* frame = frameInputs_;
+    if (frame == nullptr || frame->inputs == nullptr || index >= static_cast<int>(frame->inputCount) ||
+        frame->inputs[index] == nullptr)
+        return standIn_;
+    return *frame->inputs[index];
 }
 
 void IsfEffect::ReadInputValues() {
@@ -92,14 +105,37 @@ void IsfEffect::SendShaderUniforms(const ffglex::Shader& program, int pass, floa
     program.SetInt(uniforms_.frameIndex, times.frameIndex);
     program.SetVec4(uniforms_.date, times.date[0], times.date[1], times.date[2], times.date[3]);
     program.SetInt(uniforms_.passIndex, pass);
-    // Parameters are the layout's last uniforms; an event shows only on the frame after a press.
-    const int firstParameter = EffectLayout().Size() - static_cast<int>(GetNumParams());
-    for (std::size_t i = 0; i < eventParams_.size(); ++i)
-        program.SetFloat(firstParameter + eventParams_[i], eventNow_[i] ? 1.f : 0.f);
+    SendInputValues(program);
+}
+
+void IsfEffect::SendInputValues(const ffglex::Shader& program) const {
+    const auto& inputs = isf_->translation.inputs;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const int location = uniforms_.inputs[i];
+        const int first = inputFirstParams_[i];
+        const isf::Input& input = isf_->document.inputs[static_cast<std::size_t>(inputs[i].inputIndex)];
+        auto value = [this, first](int component) { return ParamAt(static_cast<unsigned>(first + component))->GetValue(); };
+        switch (input.type) {
+            case isf::InputType::Bool: program.SetInt(location, value(0) > 0.5f ? 1 : 0); break;
+            case isf::InputType::Event: {
+                // A press shows for exactly the frame after it.
+                int pressed = 0;
+                for (std::size_t e = 0; e < eventParams_.size(); ++e)
+                    if (eventParams_[e] == first) pressed = eventNow_[e];
+                program.SetInt(location, pressed);
+                break;
+            }
+            case isf::InputType::Long:
+                program.SetInt(location, static_cast<int>(inputValues_[static_cast<std::size_t>(inputs[i].inputIndex)]));
+                break;
+            case isf::InputType::Point2D: program.SetVec2(location, value(0), value(1)); break;
+            case isf::InputType::Color: program.SetVec4(location, value(0), value(1), value(2), value(3)); break;
+            default: program.SetFloat(location, value(0)); break;
+        }
+    }
 }
 
 void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const {
-    const FrameContext& frame = LastFrame();
     const auto& images = isf_->translation.images;
     for (std::size_t i = 0; i < images.size(); ++i) {
         const isf::ImageBinding& image = images[i];
@@ -107,13 +143,12 @@ void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureU
         float width = 0.f, height = 0.f, maxU = 1.f, maxV = 1.f;
         switch (image.source) {
             case ImageSource::HostInput: {
-                const ffgl::TextureInfo* input = image.index == 0 ? frame.hostInput : secondInput_;
-                if (input == nullptr) input = &standIn_;
-                texture = input->handle;
-                width = static_cast<float>(input->width);
-                height = static_cast<float>(input->height);
-                maxU = input->hardwareWidth > 0 ? width / static_cast<float>(input->hardwareWidth) : 1.f;
-                maxV = input->hardwareHeight > 0 ? height / static_cast<float>(input->hardwareHeight) : 1.f;
+                const ffgl::TextureInfo& input = HostInput(image.index);
+                texture = input.handle;
+                width = static_cast<float>(input.width);
+                height = static_cast<float>(input.height);
+                maxU = input.hardwareWidth > 0 ? width / static_cast<float>(input.hardwareWidth) : 1.f;
+                maxV = input.hardwareHeight > 0 ? height / static_cast<float>(input.hardwareHeight) : 1.f;
                 break;
             }
             case ImageSource::PassTarget:

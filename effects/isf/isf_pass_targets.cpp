@@ -10,7 +10,9 @@ void IsfPassTargets::Configure(const std::vector<isf::Pass>& passes) {
         Target& target = targets_[i];
         target.used = !passes[i].target.empty();
         target.persistent = passes[i].persistent;
-        target.format = passes[i].floatTarget ? GL_RGBA32F : GL_RGBA16F;
+        // As ISF defines them: 8 bits a channel, clamped, unless the pass asks for FLOAT. Feedback
+        // and trails decay as their authors tuned them only with the same quantisation.
+        target.format = passes[i].floatTarget ? GL_RGBA32F : GL_RGBA8;
         if (target.used && !target.persistent) target.slot = nextSlot++;
     }
 }

@@ -1,7 +1,7 @@
 // The targets of an ISF shader's passes. A PERSISTENT pass keeps two targets of its own that
 // survive frames (written alternately, so a pass may read what it wrote last frame), cleared
 // when they are made at a new size; any other pass borrows a target from the shared pool for
-// the frame, one pool slot per such pass. RGBA16F, or RGBA32F for a FLOAT pass.
+// the frame, one pool slot per such pass. RGBA8, or RGBA32F for a FLOAT pass.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,8 @@
 #include "effects/isf/isf_shader.h"
 
+#include "isf/glsl_names.h"
+
+#include "framework/fx_base.h"
 #include "isf_glsl.h"
 
 namespace zelto {
@@ -14,9 +17,17 @@ std::string EffectSourceOf(const isf::Document& document, const isf::Translation
     if (position == std::string::npos) return {};
     source.replace(position, kShaderMain.size(), "void isfShaderMain()");
     const bool filter = document.kind == isf::ShaderKind::Filter;
-    return std::string("#define ISF_FILTER ") + (filter ? "1" : "0") + "\n" + source +
+    return std::string("#define ISF_FILTER ") + (filter ? "1" : "0") + "\n#define ISF_MAIN_PROGRAM 1\n" + source +
            std::string(glsl::kIsfEntry, glsl::kIsfEntrySize);
 }
+
+// An effect of the framework with an empty shader of its own: what it composes around it is
+// what every ISF shader meets.
+class FrameworkAroundNothing : public FXBase {
+public:
+    FrameworkAroundNothing() { SetupFramework("void main() {}", /*make3D=*/true, 0, scope_kinds::kFullFrame); }
+    std::string MainText() const { return BuildFragmentText(FragmentText()); }
+};
 
 int ImagesBesidesInput(const isf::Translation& translation) {
     int count = 0;
@@ -37,7 +48,7 @@ std::shared_ptr<const IsfShader> IsfShader::FromBundle(const isf::ShaderBundle& 
 std::shared_ptr<const IsfShader> IsfShader::FromHeader(isf::Document document, isf::Error& error) {
     auto shader = std::make_shared<IsfShader>();
     shader->document = std::move(document);
-    std::optional<isf::Translation> translation = isf::Translate(shader->document, error);
+    std::optional<isf::Translation> translation = isf::Translate(shader->document, FrameworkProgramNames(), error);
     if (!translation) return nullptr;
     shader->translation = std::move(*translation);
     error = isf::Error{shader->document.fileName, 0, {}};
@@ -66,6 +77,11 @@ std::shared_ptr<const IsfShader> IsfShader::ReadyToDraw(const IsfShader& transla
     if (!shader->sizer.Compile(shader->document, error)) return nullptr;
     shader->readyToDraw = true;
     return shader;
+}
+
+const std::set<std::string>& FrameworkProgramNames() {
+    static const std::set<std::string> names = isf::GlobalNames(FrameworkAroundNothing().MainText());
+    return names;
 }
 
 }  // namespace zelto

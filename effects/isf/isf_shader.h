@@ -2,11 +2,14 @@
 // parameters and its compiled pass sizes. Read-only once made, so every instance shares one.
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "frame/texture_units.h"
 #include "isf/document.h"
 #include "isf/error.h"
 #include "isf/host_parameters.h"
@@ -16,8 +19,9 @@
 
 namespace zelto {
 
-// Images the main program can bind besides its input (the free units of its unit table).
-constexpr int kIsfMaxImages = 10;
+// Images the main program can bind besides its input 0: the texture units OpenGL 4.1 guarantees
+// a fragment shader (16) less those the framework's main program keeps for itself.
+constexpr int kIsfMaxImages = static_cast<int>(std::size(units::kEffectImages));
 
 struct IsfShader {
     isf::Document document;
@@ -49,5 +53,9 @@ struct IsfShader {
 
     int LastPass() const { return static_cast<int>(document.passes.size()) - 1; }
 };
+
+// Every name the program the framework composes around a shader declares (its uniforms,
+// helpers and macros), which the shader's own names must not meet.
+const std::set<std::string>& FrameworkProgramNames();
 
 }  // namespace zelto

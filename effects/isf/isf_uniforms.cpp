@@ -16,6 +16,7 @@ void IsfUniforms::AddTo(ffglex::UniformLayout& layout, const isf::Translation& t
     for (const char* name : {U::kRenderSize, U::kCoordScale, U::kTime, U::kTimeDelta, U::kFrameIndex, U::kDate,
                              U::kPassIndex})
         layout.Add(name);
+    for (const isf::InputUniform& input : translation.inputs) layout.Add(input.name);
     std::size_t nextUnit = 0;
     for (const isf::ImageBinding& image : translation.images) {
         layout.Add(image.sizeUniform);
@@ -32,6 +33,8 @@ bool IsfUniforms::Resolve(const ffglex::UniformLayout& layout, const isf::Transl
     if (first == names.end()) return false;
     int index = static_cast<int>(first - names.begin());
     for (int* slot : {&renderSize, &coordScale, &time, &timeDelta, &frameIndex, &date, &passIndex}) *slot = index++;
+    inputs.clear();
+    for (std::size_t i = 0; i < translation.inputs.size(); ++i) inputs.push_back(index++);
     images.clear();
     std::size_t nextUnit = 0;
     for (const isf::ImageBinding& image : translation.images) {

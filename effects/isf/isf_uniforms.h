@@ -1,5 +1,6 @@
 // The uniforms an ISF shader's translation adds, in the effect programs' layout: appended after
-// the framework's (AddTo), found again by index once the layout exists (Resolve). Each image but
+// the framework's (AddTo), found again by index once the layout exists (Resolve): the ISF
+// built-ins, one uniform per input, then each image's size, picture part and sampler. Each image but
 // the effect's input 0 (the framework's inputTexture) reads a fixed texture unit of
 // units::kEffectImages, in the translation's image order.
 #pragma once
@@ -23,6 +24,7 @@ struct IsfUniforms {
     bool Resolve(const ffglex::UniformLayout& layout, const isf::Translation& translation);
 
     int renderSize = -1, coordScale = -1, time = -1, timeDelta = -1, frameIndex = -1, date = -1, passIndex = -1;
+    std::vector<int> inputs;    // the translation's input uniforms, in order
     std::vector<Image> images;  // the translation's images, in order
 };
 

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto document = zelto::isf::ParseDocument(payload->bundle, error);
     if (!document) return 0;
-    const auto translation = zelto::isf::Translate(*document, error);
+    const auto translation = zelto::isf::Translate(*document, {}, error);
     zelto::isf::PassSizer sizer;
     if (sizer.Compile(*document, error)) {
         for (std::size_t pass = 0; pass < document->passes.size(); ++pass) {

@@ -16,10 +16,7 @@ void IsfBareDraw::Draw(const IsfEffect& effect, const ffgl::TextureInfo& input, 
     ffglex::ScopedProgram use(program_.Program());
     ffglex::ScopedUnitTexture bound(0, input.handle);
     program_.SetVec2(effect_uniforms::kMaxUV, maxU, maxV);
-    // Parameters are the layout's last uniforms.
-    const int firstParameter = effect.EffectLayout().Size() - static_cast<int>(effect.GetNumParams());
-    for (unsigned i = 0; i < effect.GetNumParams(); ++i)
-        program_.SetFloat(firstParameter + static_cast<int>(i), effect.ParamAt(i)->GetValue());
+    effect.SendInputValues(program_);
     const IsfUniforms& uniforms = effect.ShaderUniforms();
     program_.SetVec2(uniforms.renderSize, static_cast<float>(width), static_cast<float>(height));
     program_.SetVec2(uniforms.coordScale, maxU, maxV);

@@ -22,7 +22,7 @@
 #include "host/plugin_library.h"
 #include "isf/payload.h"
 #include "isf/reader.h"
-#include "tests/isf/isf_test_support.h"
+#include "tests/isf/isf_plugin_fixture.h"
 
 namespace {
 
@@ -41,74 +41,11 @@ using zelto::test::Rgba;
 using zelto::test::Straight;
 using zelto::test::Texel;
 
-constexpr std::uint32_t kWidth = 64;
-constexpr std::uint32_t kHeight = 48;
+constexpr std::uint32_t kWidth = zelto::test::kIsfPluginWidth;
+constexpr std::uint32_t kHeight = zelto::test::kIsfPluginHeight;
+using zelto::test::ExpectPixel;
 
-// One plugin per test shader, loaded once for the whole binary (llvmpipe compiles slowly).
-struct LoadedPlugin {
-    std::unique_ptr<PluginLibrary> library;
-    std::optional<PluginInstance> instance;
-};
-
-std::map<std::string, LoadedPlugin>& Plugins() {
-    static std::map<std::string, LoadedPlugin> plugins;
-    return plugins;
-}
-
-class IsfPluginGL : public testing::Test {
-protected:
-    static void TearDownTestSuite() {
-        for (auto& [name, plugin] : Plugins()) {
-            if (plugin.instance) plugin.instance->Deinstantiate();
-            plugin.instance.reset();
-            plugin.library->Deinitialise();
-        }
-        Plugins().clear();
-    }
-    void SetUp() override { GlContext::Shared(); }
-
-    // The instance of the shader's plugin at kWidth x kHeight with the framework's controls
-    // neutral (Inertia 0; the other neutral values are the defaults).
-    static PluginInstance& Instance(const std::string& shader) {
-        LoadedPlugin& plugin = Plugins()[shader];
-        if (!plugin.library) {
-            const std::filesystem::path path = zelto::test::MakeIsfPlugin(shader);
-            plugin.library = PluginLibrary::Load(path.string());
-            plugin.library->SetStateChecking(true, /*checkEveryCall=*/true);
-            EXPECT_EQ(plugin.library->Initialise(), kSuccess);
-            plugin.instance = PluginInstance::Instantiate(*plugin.library, {0, 0, kWidth, kHeight});
-            EXPECT_TRUE(plugin.instance.has_value()) << shader << " did not instantiate";
-            if (plugin.instance) plugin.instance->SetParameter("Inertia", 0.f);
-        }
-        return *plugin.instance;
-    }
-    static PluginLibrary& Library(const std::string& shader) {
-        Instance(shader);
-        return *Plugins()[shader].library;
-    }
-    void ExpectCleanState(const std::string& shader) {
-        const auto violations = Library(shader).TakeStateViolations();
-        std::string joined;
-        for (const auto& v : violations) joined += v + "\n";
-        EXPECT_TRUE(violations.empty()) << joined;
-    }
-};
-
-void ExpectPixel(const Rgba8Image& image, std::uint32_t x, std::uint32_t y, const Rgba& expected, double tolerance,
-                 const std::string& what) {
-    const std::uint8_t* p = image.At(x, y);
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(p[c] / 255.0, expected[static_cast<std::size_t>(c)], tolerance)
-            << what << " at (" << x << ", " << y << ") channel " << c;
-}
-
-void ExpectPixel(const RgbaFloatImage& image, std::uint32_t x, std::uint32_t y, const Rgba& expected,
-                 double tolerance, const std::string& what) {
-    const float* p = image.At(x, y);
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(p[c], expected[static_cast<std::size_t>(c)], tolerance)
-            << what << " at (" << x << ", " << y << ") channel " << c;
-}
+class IsfPluginGL : public zelto::test::IsfPluginTest {};
 
 // Pixels the references are checked at: corners, edges and the middle.
 constexpr std::uint32_t kProbes[][2] = {{0, 0}, {63, 47}, {31, 23}, {5, 40}, {50, 7}, {32, 0}, {0, 24}};

@@ -22,7 +22,7 @@ Translated TranslateFile(const char* name) {
     const auto document = LoadDocument(kShaders / name, error);
     EXPECT_TRUE(document) << error.OneLine();
     if (!document) return {};
-    const auto translation = Translate(*document, error);
+    const auto translation = Translate(*document, FrameworkProgramNames(), error);
     EXPECT_TRUE(translation) << error.OneLine();
     return {*document, translation ? *translation : Translation{}};
 }
@@ -76,14 +76,20 @@ TEST(IsfTranslate, GivesTheFrameworkOneEntryPointAndRenamesTheShadersMain) {
     EXPECT_NE(text.find("isfNormPixel_history(isf_FragNormCoord)"), std::string::npos);
 }
 
-TEST(IsfTranslate, RebuildsTypedInputsFromFloatUniforms) {
-    const std::string& text = TranslateFile("All Inputs.fs").translation.fragmentSource;
-    EXPECT_NE(text.find("#define invert (invert > 0.5)"), std::string::npos);
-    EXPECT_NE(text.find("#define center vec2(center_x, center_y)"), std::string::npos);
-    EXPECT_NE(text.find("#define tint vec4(tint_r, tint_g, tint_b, tint_a)"), std::string::npos);
-    // The long's option index is mapped to its VALUES.
-    EXPECT_NE(text.find("int[3](2, 5, 9)"), std::string::npos);
-    EXPECT_NE(text.find("#define mode isfLongValue_mode(mode)"), std::string::npos);
+// Each input is a uniform of its own GLSL type under its own name, which the effect sets.
+TEST(IsfTranslate, DeclaresEachInputAsAUniformOfItsType) {
+    const Translation translation = TranslateFile("All Inputs.fs").translation;
+    const std::string& text = translation.fragmentSource;
+    for (const char* declaration : {"uniform float amount;", "uniform float spread;", "uniform bool invert;",
+                                    "uniform bool flash;", "uniform int mode;", "uniform vec2 center;",
+                                    "uniform vec4 tint;"})
+        EXPECT_EQ(Count(text, declaration), 1u) << declaration;
+    ASSERT_EQ(translation.inputs.size(), 7u);
+    EXPECT_EQ(translation.inputs[0].name, "amount");
+    EXPECT_EQ(translation.inputs[0].inputIndex, 1);
+    EXPECT_EQ(translation.inputs[6].name, "tint");
+    EXPECT_EQ(translation.inputs[6].inputIndex, 7);
+    EXPECT_EQ(Count(text, "#define"), 1u);  // ISF_LAST_PASS, nothing of the inputs
 }
 
 TEST(IsfTranslate, ConvertsVersionOneNames) {
@@ -92,7 +98,7 @@ TEST(IsfTranslate, ConvertsVersionOneNames) {
     EXPECT_EQ(Count(text, "texture2D"), 0u);
     EXPECT_EQ(Count(text, "varying"), 0u);
     EXPECT_NE(text.find("in vec2 unusedCoordinate;"), std::string::npos);
-    EXPECT_NE(text.find("texture(inputImage, isf_FragNormCoord)"), std::string::npos);
+    EXPECT_NE(text.find("texture(inputTexture, isf_FragNormCoord)"), std::string::npos);
 }
 
 TEST(IsfTranslate, MarksTheUsersLinesWithTheirFileLines) {
@@ -175,8 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
     Shaders, IsfTranslateRefusal,
     testing::Values(RefusalCase{"Unknown Image.fs", "Unknown Image.fs", 8, "\"noSuchImage\" is not an image"},
                     RefusalCase{"Undeclared Name.fs", "Undeclared Name.fs", 9, "brightnessThatDoesNotExist"},
-                    RefusalCase{"Audio Bars.fs", "Audio Bars.fs", 0, "audio waveform inputs are not supported"},
-                    RefusalCase{"Two Images.fs", "Two Images.fs", 0, "image input \"maskImage\""}));
+                    RefusalCase{"Audio Bars.fs", "Audio Bars.fs", 0, "audio waveform inputs are not supported"}));
 
 TEST(IsfTranslate, RefusesAVertexShaderErrorAtItsLine) {
     Error error;
@@ -195,7 +200,7 @@ TEST(IsfTranslate, RefusesAShaderWithoutMain) {
     document.fragmentFirstLine = 3;
     document.passes.emplace_back();
     Error error;
-    EXPECT_FALSE(Translate(document, error));
+    EXPECT_FALSE(Translate(document, {}, error));
     EXPECT_EQ(error.file, "Empty.fs");
     EXPECT_NE(error.message.find("no main()"), std::string::npos);
 }
@@ -213,7 +218,7 @@ TEST(IsfTranslate, ATransitionNeedsProgress) {
     document.fragmentSource = "void main() {}";
     document.passes.emplace_back();
     Error error;
-    EXPECT_FALSE(Translate(document, error));
+    EXPECT_FALSE(Translate(document, {}, error));
     EXPECT_NE(error.message.find("\"progress\""), std::string::npos);
 }
 

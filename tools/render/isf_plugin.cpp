@@ -18,7 +18,7 @@ TemporaryIsfPlugin::TemporaryIsfPlugin(const std::filesystem::path& shaderPath,
     const std::optional<isf::ShaderBundle> bundle = isf::ReadShaderFiles(shaderPath, error);
     std::optional<isf::Document> document;
     if (bundle) document = isf::ParseDocument(*bundle, error);
-    if (!document || !isf::Translate(*document, error)) throw InputError(shaderPath.string(), error.OneLine());
+    if (!document || !isf::Translate(*document, {}, error)) throw InputError(shaderPath.string(), error.OneLine());
     if (!std::filesystem::exists(hostModulePath))
         throw host::HostError("the ISF host plugin " + hostModulePath.string() + " is missing (--isf-host names it)");
 

@@ -37,7 +37,12 @@ bool ConvertSteps(const ConversionRequest& request, ConversionResult& result) {
     result.parameterCount = shader->parameters.size();
     result.passCount = shader->document.passes.size();
     isf::Payload payload{result.pluginName, result.pluginId, *bundle};
-    return isf::WritePluginWithPayload(request.hostModulePath, payload, request.outputPath, result.error);
+    if (isf::WritePluginWithPayload(request.hostModulePath, payload, request.outputPath, result.error)) return true;
+    // The summary line names the shader it is about, whatever failed (the message names the
+    // host module or the output).
+    result.error.file = request.shaderPath.filename().string();
+    result.error.line = 0;
+    return false;
 }
 
 }  // namespace

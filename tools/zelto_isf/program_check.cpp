@@ -3,6 +3,7 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -22,6 +23,10 @@ isf::Error FirstError(const std::string& log, const isf::Document& document, con
         isf::Error error;
         std::string reason = match[3].str();
         while (!reason.empty() && (reason.back() == ' ' || reason.back() == '\r')) reason.pop_back();
+        // The author knows their names as they wrote them.
+        for (std::size_t at = reason.find(isf::kRenamedPrefix); at != std::string::npos;
+             at = reason.find(isf::kRenamedPrefix, at))
+            reason.erase(at, std::string_view(isf::kRenamedPrefix).size());
         error.message = "GLSL: " + reason;
         if (source == isf::kFragmentSourceNumber) {
             error.file = document.fileName;

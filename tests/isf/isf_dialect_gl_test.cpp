@@ -1,0 +1,178 @@
+// ISF shaders as their authors wrote them, made into plugins and run through plugMain: GLSL
+// 1.x names that 4.10 took or that the framework uses, inputs read as variables of their type,
+// pow with a negative base, pixel-exact coordinates, targets of 8 bits or 32-bit float, and
+// image inputs beyond the plugin kind's own. Each probe shader's pixels are checked against a
+// CPU reference of what it computes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "host/host_framebuffer.h"
+#include "host/input_texture.h"
+#include "tests/isf/isf_plugin_fixture.h"
+
+namespace {
+
+using ffgl::kSuccess;
+using zelto::host::HostClock;
+using zelto::host::HostFramebuffer;
+using zelto::host::InputTexture;
+using zelto::host::PluginInstance;
+using zelto::host::PluginLibrary;
+using zelto::host::Rgba8Image;
+using zelto::test::ExpectPixel;
+using zelto::test::Premultiplied;
+using zelto::test::Rgba;
+using zelto::test::Straight;
+using zelto::test::Texel;
+
+constexpr std::uint32_t kWidth = zelto::test::kIsfPluginWidth;
+constexpr std::uint32_t kHeight = zelto::test::kIsfPluginHeight;
+constexpr std::uint32_t kProbes[][2] = {{0, 0}, {63, 47}, {31, 23}, {5, 40}, {50, 7}, {32, 0}, {0, 24}};
+
+class IsfDialectGL : public zelto::test::IsfPluginTest {};
+
+Rgba8Image Render(PluginInstance& instance, HostFramebuffer& target, ffgl::TextureInfo** inputs, std::uint32_t count) {
+    instance.SetTime(0.0);
+    target.Bind();
+    EXPECT_EQ(instance.ProcessFrame(inputs, count, target.Framebuffer()), kSuccess);
+    return target.ReadRgba8();
+}
+
+// ------------------------------------------------------------------------------ GLSL 1.x
+
+TEST_F(IsfDialectGL, ShaderKeepsItsNamesAndArithmetic) {
+    PluginInstance& instance = Instance("Dialect Probe.fs");
+    // The picture sits in a larger texture, so _inputImage_imgRect has a part to tell.
+    const Rgba8Image picture = zelto::test::MakeIsfPicture(kWidth, kHeight, 0);
+    InputTexture::Layout layout;
+    layout.hardwareWidth = 80;
+    layout.hardwareHeight = 64;
+    InputTexture input = InputTexture::Create(picture, layout);
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+    ffgl::TextureInfo* inputs[1] = {input.Info()};
+
+    // Inputs at their defaults: r 0.25, center (0.25, 0.5), time 0.5, sample on.
+    auto expected = [&](int mode, std::uint32_t x, std::uint32_t y) -> Rgba {
+        const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
+        const Rgba s = Straight(Texel(picture, x, y));
+        switch (mode) {
+            case 0: return {0.5 * s[0] + 0.25 * s[1] + 0.25 * s[2], s[0], 0.75, 1.0};  // its own luma, snoise
+            case 1: return {std::min(1.0, std::hypot(0.25 - u, 0.5 - v)), 0.25, 0.375, 1.0};  // (-0.5)^2, ^3
+            case 2: return Premultiplied({0.5, 0.25, 0.75, 0.5});  // struct, keyword names, own PI
+            case 3: return {x % 2 == 0 ? 1.0 : 0.0, (y % 3) / 3.0, 1.0, 1.0};  // exactly the pixel's centre
+            default: return Premultiplied({64.0 / 256, 48.0 / 256, 0.0, 0.8});  // version-1 image variables
+        }
+    };
+    for (int mode = 0; mode <= 4; ++mode) {
+        instance.SetParameter("mode", static_cast<float>(mode));
+        const Rgba8Image output = Render(instance, target, inputs, 1);
+        const std::string what = "mode " + std::to_string(mode);
+        if (mode == 3) {
+            // Patterns aligned to pixels land on every pixel where the rasteriser puts them.
+            for (std::uint32_t y = 0; y < kHeight; ++y)
+                for (std::uint32_t x = 0; x < kWidth; ++x) ExpectPixel(output, x, y, expected(mode, x, y), 1.0 / 255, what);
+            continue;
+        }
+        // 8-bit input made straight (alpha down to 0.35), and 8-bit output.
+        for (const auto& probe : kProbes)
+            ExpectPixel(output, probe[0], probe[1], expected(mode, probe[0], probe[1]), 3.0 / 255, what);
+    }
+    ExpectCleanState("Dialect Probe.fs");
+    input.Release();
+    target.Release();
+}
+
+// ------------------------------------------------------------------------------ targets
+
+TEST_F(IsfDialectGL, PlainTargetsHoldEightBitsAndFloatTargetsFloats) {
+    PluginInstance& instance = Instance("Precision Probe.fs");
+    const Rgba8Image picture = zelto::test::MakeIsfPicture(kWidth, kHeight, 0);
+    InputTexture input = InputTexture::Create(picture);
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+    ffgl::TextureInfo* inputs[1] = {input.Info()};
+    const Rgba8Image output = Render(instance, target, inputs, 1);
+    // Written: (1.3/255, -0.25, 1.5); read back times 100, plus 0.5, times 0.5.
+    const Rgba plain = {100.0 / 255, 0.5, 0.5, 1.0};   // rounded to a whole step, clamped to 0..1
+    const Rgba wide = {130.0 / 255, 0.25, 0.75, 1.0};  // as written
+    for (const auto& probe : kProbes)
+        ExpectPixel(output, probe[0], probe[1], probe[0] < kWidth / 2 ? plain : wide, 1.0 / 255,
+                    probe[0] < kWidth / 2 ? "plain target" : "FLOAT target");
+    ExpectCleanState("Precision Probe.fs");
+    input.Release();
+    target.Release();
+}
+
+// ------------------------------------------------------------------------------ more images
+
+TEST_F(IsfDialectGL, FurtherImagesAreFurtherInputsThatReadTransparentWhenNotFed) {
+    struct Kind {
+        const char* shader;
+        ffgl::PluginType type;
+        std::uint32_t minimum, maximum;
+    } kinds[] = {{"Mask Probe.fs", ffgl::kEffect, 1, 2},
+                 {"Luma Wipe Probe.fs", ffgl::kMixer, 2, 3},
+                 {"Lookup Probe.fs", ffgl::kSource, 0, 1}};
+    for (const Kind& k : kinds) {
+        PluginLibrary& library = Library(k.shader);
+        EXPECT_EQ(library.Info()->pluginType, static_cast<std::uint32_t>(k.type)) << k.shader;
+        EXPECT_EQ(library.Capability(ffgl::kCapMinimumInputFrames), k.minimum) << k.shader;
+        EXPECT_EQ(library.Capability(ffgl::kCapMaximumInputFrames), k.maximum) << k.shader;
+    }
+    const Rgba8Image first = zelto::test::MakeIsfPicture(kWidth, kHeight, 0);
+    const Rgba8Image second = zelto::test::MakeIsfPicture(kWidth, kHeight, 1);
+    const Rgba8Image tall = zelto::test::MakeIsfPicture(kHeight, kWidth, 1);  // read transposed
+    InputTexture firstTexture = InputTexture::Create(first);
+    InputTexture secondTexture = InputTexture::Create(second);
+    InputTexture tallTexture = InputTexture::Create(tall);
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+
+    // A filter's mask: the input's red and green, the mask's width / 64 and its alpha.
+    PluginInstance& mask = Instance("Mask Probe.fs");
+    ffgl::TextureInfo* maskInputs[2] = {firstTexture.Info(), secondTexture.Info()};
+    for (const std::uint32_t count : {1u, 2u}) {
+        const Rgba8Image output = Render(mask, target, maskInputs, count);
+        for (const auto& probe : kProbes) {
+            const Rgba c = Straight(Texel(first, probe[0], probe[1]));
+            const double alpha = count == 2 ? Texel(second, probe[0], probe[1])[3] : 0.0;
+            ExpectPixel(output, probe[0], probe[1], Premultiplied({c[0], c[1], 1.0, alpha}), 3.0 / 255,
+                        count == 2 ? "mask fed" : "mask not fed");
+        }
+    }
+    ExpectCleanState("Mask Probe.fs");
+
+    // A transition's third image: where its red is below progress 0.5 (the left half of
+    // picture 0) the end shows; not fed, it reads 0 and the end shows everywhere.
+    PluginInstance& wipe = Instance("Luma Wipe Probe.fs");
+    ffgl::TextureInfo* wipeInputs[3] = {secondTexture.Info(), firstTexture.Info(), firstTexture.Info()};
+    for (const std::uint32_t count : {2u, 3u}) {
+        const Rgba8Image output = Render(wipe, target, wipeInputs, count);
+        for (const auto& probe : kProbes) {
+            const bool end = count == 2 || probe[0] < kWidth / 2;
+            ExpectPixel(output, probe[0], probe[1], Texel(end ? first : second, probe[0], probe[1]), 3.0 / 255,
+                        count == 3 ? "luma fed" : "luma not fed");
+        }
+    }
+    ExpectCleanState("Luma Wipe Probe.fs");
+
+    // A generator's optional image, read at (y, x): texel (y, x) of the tall picture.
+    PluginInstance& lookup = Instance("Lookup Probe.fs");
+    ffgl::TextureInfo* lookupInputs[1] = {tallTexture.Info()};
+    for (const std::uint32_t count : {0u, 1u}) {
+        const Rgba8Image output = Render(lookup, target, count > 0 ? lookupInputs : nullptr, count);
+        for (const auto& probe : kProbes) {
+            const Rgba l = count > 0 ? Straight(Texel(tall, probe[1], probe[0])) : Rgba{0.0, 0.0, 0.0, 0.0};
+            ExpectPixel(output, probe[0], probe[1], Premultiplied({l[0], l[1], l[2], 0.5 + 0.5 * l[3]}), 3.0 / 255,
+                        count > 0 ? "lookup fed" : "lookup not fed");
+        }
+    }
+    ExpectCleanState("Lookup Probe.fs");
+    firstTexture.Release();
+    secondTexture.Release();
+    tallTexture.Release();
+    target.Release();
+}
+
+}  // namespace
