@@ -18,10 +18,12 @@ vec4 isfSampleClamped(sampler2D image, vec2 normCoord, vec2 size, vec2 maxUV)
     return texture(image, clamp(normCoord, halfTexel, vec2(1.0) - halfTexel) * maxUV);
 }
 
-// The host's images are premultiplied; ISF shaders expect straight colour.
-vec4 isfStraight(vec4 color)
+// A texel of the host's premultiplied picture as the effect's straight copy of it holds it:
+// straight colour in whole 8-bit steps, as an 8-bit texture reads.
+vec4 isfStraightTexel(vec4 color)
 {
-    return color.a > 0.0 ? vec4(color.rgb / color.a, color.a) : vec4(0.0);
+    vec3 straight = color.a > 0.0 ? color.rgb / color.a : vec3(0.0);
+    return floor(clamp(vec4(straight, color.a), 0.0, 1.0) * 255.0 + 0.5) * (1.0 / 255.0);
 }
 
 vec4 isfPremultiplied(vec4 color)

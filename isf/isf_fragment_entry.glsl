@@ -1,10 +1,11 @@
 // ---------------------------------------------------------------- ISF fragment entry
 // Runs the shader's own main with ISF's view of the fragment, then hands its straight colour on:
-// as written to a pass target, premultiplied (and within 0..1) from the last pass.
+// as written to a pass target, or premultiplied and within 0..1 for the host (the framework's
+// main program, which draws the last pass, defines ISF_OUTPUT_FOR_HOST).
 void main()
 {
 #if defined(ISF_MAIN_PROGRAM)
-    vec2 undisplaced = fxUV0;  // before the framework's inertia moved i_uv
+    vec2 undisplaced = fxUV0;  // before the framework displaced i_uv
 #else
     vec2 undisplaced = i_uv;
 #endif
@@ -16,5 +17,9 @@ void main()
     isfFragCoord = vec4(pixel - shift * isfRenderSize, gl_FragCoord.zw);
     isfFragColor = vec4(0.0);
     isfMain();
-    fragColor = isfPassIndex == ISF_LAST_PASS ? isfPremultiplied(clamp(isfFragColor, 0.0, 1.0)) : isfFragColor;
+#if defined(ISF_OUTPUT_FOR_HOST)
+    fragColor = isfPremultiplied(clamp(isfFragColor, 0.0, 1.0));
+#else
+    fragColor = isfFragColor;
+#endif
 }

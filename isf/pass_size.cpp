@@ -52,6 +52,8 @@ struct PassSizer::Compiled {
                     parser->DefineVar(document.inputs[i].name, &inputs[i]);
                 } catch (const mu::Parser::exception_type&) {
                 }
+                // ISF writes an input in an expression as "$name", like $WIDTH.
+                parser->DefineVar("$" + document.inputs[i].name, &inputs[i]);
             }
             parser->DefineFun("floor", Floor);
             parser->DefineFun("ceil", Ceil);

@@ -1,6 +1,6 @@
 // WIDTH/HEIGHT expressions of the passes, compiled once per document and evaluated whenever the
 // render size or an input they use changes. "$WIDTH", "$HEIGHT" and the names of the shader's
-// bool/long/float/event inputs may appear; floor, ceil, round, min, max, pow, abs, sqrt and the
+// bool/long/float/event inputs, bare or as "$name", may appear; floor, ceil, round, min, max, pow, abs, sqrt and the
 // usual operators are available. Evaluate allocates nothing.
 #pragma once
 

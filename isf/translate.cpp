@@ -23,8 +23,7 @@ ImageBinding HostInputBinding(const std::string& name, int index) {
     binding.isfName = name;
     binding.source = ImageSource::HostInput;
     binding.index = index;
-    binding.samplerUniform = index == 0 ? "inputTexture" : "isfImage_" + name;
-    binding.premultiplied = true;
+    binding.samplerUniform = "isfImage_" + name;
     return binding;
 }
 
@@ -258,8 +257,14 @@ struct UserSource {
 
 class UserCodeRewriter {
 public:
-    UserCodeRewriter(const UserSource& source, const ShaderNames& names)
-        : source_(source), code_(WithoutCommentsAndVersion(source.text)), tokens_(LexGlsl(code_)), names_(names) {}
+    // `readAwayFromPixel` collects the images the text reads anywhere but at the fragment's own
+    // pixel (IMG_PIXEL, IMG_NORM_PIXEL, its sampler named directly, any read in a vertex shader).
+    UserCodeRewriter(const UserSource& source, const ShaderNames& names, std::set<std::string>& readAwayFromPixel)
+        : source_(source),
+          code_(WithoutCommentsAndVersion(source.text)),
+          tokens_(LexGlsl(code_)),
+          names_(names),
+          readAwayFromPixel_(readAwayFromPixel) {}
 
     bool Rewrite(std::string& out, Error& error) {
         int structDepth = 0;     // brace depth inside a struct body, 0 outside
@@ -281,6 +286,7 @@ public:
                 if (!RewriteImageCall(out, error)) return false;
                 continue;
             }
+            if (!member && names_.FindImage(token.text) != nullptr) readAwayFromPixel_.emplace(token.text);
             const std::string translated =
                 member ? ShaderNames::MemberName(token.text) : names_.Translated(token.text, source_.vertex);
             if (token.inDirective && token.directive == "define" && previous != nullptr && previous->text == "define")
@@ -362,6 +368,7 @@ private:
         if (after >= tokens_.size() || !tokens_[after].Is(expected))
             return Fail(start, function + "(" + name + ": \"" + expected + "\" expected after the image name", error);
         const std::string& n = image->isfName;
+        if (takesCoordinate || source_.vertex) readAwayFromPixel_.insert(n);
         if (function == "IMG_PIXEL") out += "isfPixel_" + n + "(";
         if (function == "IMG_NORM_PIXEL") out += "isfNormPixel_" + n + "(";
         if (function == "IMG_THIS_PIXEL" || function == "IMG_THIS_NORM_PIXEL") out += "isfNormPixel_" + n + "(isf_FragNormCoord)";
@@ -378,6 +385,7 @@ private:
     std::string code_;
     std::vector<GlslToken> tokens_;
     const ShaderNames& names_;
+    std::set<std::string>& readAwayFromPixel_;
     std::size_t position_ = 0;
     std::vector<std::string> macros_;
 };
@@ -387,10 +395,12 @@ std::string ImageDeclarations(const std::vector<ImageBinding>& images) {
     std::string text;
     const std::string image = Embedded(glsl::kIsfImage, glsl::kIsfImageSize);
     for (const ImageBinding& binding : images) {
-        if (binding.samplerUniform != "inputTexture") text += "uniform sampler2D " + binding.samplerUniform + ";\n";
+        text += "uniform sampler2D " + binding.samplerUniform + ";\n";
         std::string block = image;
         ReplaceAll(block, "ISF_IMAGE_SAMPLER", binding.samplerUniform);
-        ReplaceAll(block, "ISF_IMAGE_CONVERSION", binding.premultiplied ? "isfStraight" : "");
+        ReplaceAll(block, "ISF_IMAGE_AS_READ", binding.readAtPixelOnly
+                                                   ? "isfHostPicture_" + binding.isfName + " ? isfStraightTexel(color) : color"
+                                                   : "color");
         ReplaceAll(block, "ISF_IMAGE_NAME", binding.isfName);
         text += block;
     }
@@ -441,8 +451,7 @@ std::string UndefineMacros(const std::vector<std::string>& macros) {
 
 std::string SharedPrelude(const Document& document, const Translation& translation) {
     return Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize) + ImageDeclarations(translation.images) +
-           InputDeclarations(document, translation.inputs) + "#define ISF_LAST_PASS " +
-           std::to_string(document.passes.size() - 1) + "\n";
+           InputDeclarations(document, translation.inputs);
 }
 
 std::string VertexText(const Document& document, const Translation& translation, const std::string& userCode,
@@ -468,21 +477,25 @@ std::optional<Translation> Translate(const Document& document, const std::set<st
     const ShaderNames names(document, hostNames, translation.images);
     translation.inputs = InputUniforms(document, names);
 
+    std::set<std::string> readAwayFromPixel;
     std::string fragmentCode;
-    UserCodeRewriter fragment({document.fragmentSource, document.fileName, document.fragmentFirstLine, false}, names);
+    UserCodeRewriter fragment({document.fragmentSource, document.fileName, document.fragmentFirstLine, false}, names,
+                              readAwayFromPixel);
     if (!fragment.Rewrite(fragmentCode, error)) return std::nullopt;
+    std::string vertexCode;
+    UserCodeRewriter vertex({document.vertexSource, document.vertexFileName, 1, true}, names, readAwayFromPixel);
+    if (!document.vertexSource.empty() && !vertex.Rewrite(vertexCode, error)) return std::nullopt;
+    for (ImageBinding& image : translation.images)
+        image.readAtPixelOnly = image.source == ImageSource::HostInput && readAwayFromPixel.count(image.isfName) == 0;
+
     translation.fragmentSource = SharedPrelude(document, translation) +
                                  Embedded(glsl::kIsfFragmentGlobals, glsl::kIsfFragmentGlobalsSize) +
                                  LineDirective(document.fragmentFirstLine, kFragmentSourceNumber) + fragmentCode +
                                  LineDirective(1, 0) + UndefineMacros(fragment.Macros()) +
                                  Embedded(glsl::kIsfFragmentEntry, glsl::kIsfFragmentEntrySize);
 
-    if (!document.vertexSource.empty()) {
-        std::string vertexCode;
-        UserCodeRewriter vertex({document.vertexSource, document.vertexFileName, 1, true}, names);
-        if (!vertex.Rewrite(vertexCode, error)) return std::nullopt;
+    if (!document.vertexSource.empty())
         translation.vertexSource = VertexText(document, translation, vertexCode, vertex.Macros());
-    }
     return translation;
 }
 

@@ -22,9 +22,10 @@
 // GLSL meaning, but pow(x, y) of a negative x and a whole y is the signed power, as GPU drivers
 // give it when they multiply a constant whole exponent out. The shader's macros are undefined
 // after its text.
-// Colour: images from the host (the plugin's inputs) are premultiplied and are made straight
-// when sampled; pass targets hold what the shader wrote (straight, unclamped for FLOAT
-// targets); the last pass's output is clamped to 0..1 and premultiplied.
+// Colour: every image is sampled as it is bound: the effect binds straight copies of the host's
+// premultiplied pictures (or the picture itself, see readAtPixelOnly); pass targets hold what the shader wrote (straight, unclamped for FLOAT
+// targets); the framework's main program (ISF_MAIN_PROGRAM) clamps the last pass's output to
+// 0..1 and premultiplies it.
 // gl_FragCoord and isf_FragNormCoord are the pixel's centre as the rasteriser gives it
 // (i + 0.5, (i + 0.5) / RENDERSIZE); in the framework's main program they follow the
 // coordinate the framework displaced (inertia), and equal the centre while it is not.
@@ -69,11 +70,14 @@ struct ImageBinding {
     std::string isfName;  // the name in the shader
     ImageSource source = ImageSource::HostInput;
     int index = 0;
-    std::string samplerUniform;  // "inputTexture" for host input 0, else "isfImage_<isfName>"
+    std::string samplerUniform;  // "isfImage_<isfName>"
     std::string sizeUniform;     // vec2, pixels: "isfSize_<isfName>"
     std::string maxUVUniform;    // vec2, picture part of the texture: "isfMaxUV_<isfName>"
-    // True for host inputs: sampling makes them straight. FFT buffers are data, never converted.
-    bool premultiplied = false;
+    // A host input the shader reads only at its fragment's own pixel (IMG_THIS_PIXEL,
+    // IMG_THIS_NORM_PIXEL). Where each of its pixels is exactly one texel of the picture, the
+    // effect may bind the host's premultiplied picture itself, with the bool uniform
+    // "isfHostPicture_<isfName>" true, and the read makes the texel straight as the copy would.
+    bool readAtPixelOnly = false;
 };
 
 // The uniform that carries one input, under the name the shader's text reads it by.

@@ -115,6 +115,10 @@ bool IsfEffect::FieldsWanted() const {
 
 std::string IsfEffect::IsfPassText() const { return BuildFragmentText(isf_->translation.fragmentSource); }
 
+std::string IsfEffect::IsfAloneText() const {
+    return BuildFragmentText("#define ISF_OUTPUT_FOR_HOST 1\n" + isf_->translation.fragmentSource);
+}
+
 void IsfEffect::AddEffectUniforms(ffglex::UniformLayout& layout) const {
     FXBase::AddEffectUniforms(layout);
     IsfUniforms::AddTo(layout, isf_->translation);
@@ -138,7 +142,16 @@ ffgl::Value IsfEffect::InitGLResources() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     standIn_.handle = standInTexture_;
-    if (!CreateImportedTextures()) return ffgl::kFailure;
+    if (!CreateImportedTextures() || !straightInputs_.Init(isf_->translation.hostInputs)) return ffgl::kFailure;
+    const auto hostInputs = static_cast<std::size_t>(isf_->translation.hostInputs);
+    fedPictures_.assign(hostInputs, nullptr);
+    picturesToCopy_.assign(hostInputs, nullptr);
+    hostPictureRead_.assign(hostInputs, 0);
+    readAtPixelOnly_.assign(hostInputs, 0);
+    for (const isf::ImageBinding& image : isf_->translation.images)
+        if (image.source == isf::ImageSource::HostInput)
+            readAtPixelOnly_[static_cast<std::size_t>(image.index)] = image.readAtPixelOnly;
+    passSizes_.assign(isf_->document.passes.size(), isf::PassSize{});
     for (std::size_t i = 0; i < isf_->parameters.size(); ++i) {
         if (isf_->parameters[i].kind != HostParameterKind::Buffer) continue;
         const auto* buffer = dynamic_cast<const ffglqs::ParamBuffer*>(ParamAt(static_cast<unsigned>(i)));
@@ -184,6 +197,7 @@ void IsfEffect::ReleaseGLResources() {
         glDeleteTextures(static_cast<GLsizei>(importedTextures_.size()), importedTextures_.data());
     importedTextures_.clear();
     fftTextures_.Release();
+    straightInputs_.Release();
     if (standInTexture_ != 0) glDeleteTextures(1, &standInTexture_);
     standInTexture_ = 0;
     standIn_.handle = 0;

@@ -16,6 +16,7 @@
 #include "effects/isf/isf_fft_textures.h"
 #include "effects/isf/isf_pass_targets.h"
 #include "effects/isf/isf_shader.h"
+#include "effects/isf/isf_straight_inputs.h"
 #include "effects/isf/isf_uniforms.h"
 #include "framework/fx_base.h"
 #include "sdk/gl_scopes.h"
@@ -48,6 +49,8 @@ public:
     // The fragment text the earlier passes compile (the SDK header, the parameter uniforms and
     // the translated shader), for tools that check it.
     std::string IsfPassText() const;
+    // The same text giving the host's colour (premultiplied), for drawing the shader alone.
+    std::string IsfAloneText() const;
     // The translation's uniforms in the effect layout, once GL is initialised.
     const IsfUniforms& ShaderUniforms() const { return uniforms_; }
     // The translation's uniforms for `pass` on `program` (built with EffectLayout(), in use):
@@ -56,6 +59,9 @@ public:
                             float coordScaleX, float coordScaleY) const;
     // Every input's value to its uniform on `program` (built with EffectLayout(), in use).
     void SendInputValues(const ffglex::Shader& program) const;
+    // The straight copy of host input `index` that this frame's shader read; 0 when it read the
+    // picture itself or none.
+    GLuint StraightInput(int index) const { return straightInputs_.Texture(index); }
     const IsfPassTargets& Targets() const { return targets_; }
 
 protected:
@@ -76,6 +82,8 @@ private:
     // The host's video input `index` this frame, or the transparent stand-in when it has none.
     const ffgl::TextureInfo& HostInput(int index) const;
     bool SizeTargets(const FrameContext& frame);
+    // Whether every pass of this frame renders at the picture's size.
+    bool EveryPassAtSize(const ffgl::TextureInfo& picture) const;
     void RunPass(int pass, const FrameContext& frame);
     // The shader's images on their units, their sizes and picture parts on `program` (in use).
     void BindImages(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const;
@@ -86,6 +94,14 @@ private:
     IsfPassTargets targets_;
     std::vector<GLuint> importedTextures_;
     IsfFftTextures fftTextures_;  // the audioFFT inputs' bins
+    IsfStraightInputs straightInputs_;  // the host's pictures as the shader reads them
+    // Per host input: this frame's picture (null: not fed), whether the shader reads the picture
+    // itself rather than its straight copy, and whether it reads it only at its own pixel.
+    std::vector<const ffgl::TextureInfo*> fedPictures_;
+    std::vector<const ffgl::TextureInfo*> picturesToCopy_;
+    std::vector<char> hostPictureRead_;
+    std::vector<char> readAtPixelOnly_;
+    std::vector<isf::PassSize> passSizes_;  // this frame's
     GLuint standInTexture_ = 0;  // 1x1 transparent black: a generator's input
     ffgl::TextureInfo standIn_{1, 1, 1, 1, 0};
     const ffgl::ProcessFrame* frameInputs_ = nullptr;  // the host's inputs, during RenderFrame only

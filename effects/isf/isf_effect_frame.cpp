@@ -59,17 +59,36 @@ void IsfEffect::ReadInputValues() {
 }
 
 bool IsfEffect::SizeTargets(const FrameContext& frame) {
-    const int passCount = static_cast<int>(isf_->document.passes.size());
-    for (int pass = 0; pass < passCount; ++pass) {
-        const isf::PassSize size = isf_->sizer.Evaluate(pass, frame.internalWidth, frame.internalHeight, inputValues_);
-        if (!targets_.Ensure(pass, size.width, size.height)) return false;
+    for (std::size_t pass = 0; pass < passSizes_.size(); ++pass) {
+        const isf::PassSize size =
+            isf_->sizer.Evaluate(static_cast<int>(pass), frame.internalWidth, frame.internalHeight, inputValues_);
+        passSizes_[pass] = size;
+        if (!targets_.Ensure(static_cast<int>(pass), size.width, size.height)) return false;
     }
+    return true;
+}
+
+bool IsfEffect::EveryPassAtSize(const ffgl::TextureInfo& picture) const {
+    for (const isf::PassSize& size : passSizes_)
+        if (size.width != static_cast<int>(picture.width) || size.height != static_cast<int>(picture.height)) return false;
     return true;
 }
 
 void IsfEffect::AfterFields() {
     const FrameContext& frame = LastFrame();
     targetsReady_ = SizeTargets(frame);
+    // A picture read only at each pixel where every pass has its size is read texel for texel:
+    // the shader makes each texel straight itself, and the copy's pass is saved. Inertia moves
+    // the coordinate between texels.
+    const bool displaced = Config().genericInertia && LastControls().inertia > 0.f;
+    for (std::size_t i = 0; i < fedPictures_.size(); ++i) {
+        const ffgl::TextureInfo& picture = HostInput(static_cast<int>(i));
+        const bool fed = &picture != &standIn_;
+        fedPictures_[i] = fed ? &picture : nullptr;
+        hostPictureRead_[i] = fed && readAtPixelOnly_[i] && targetsReady_ && !displaced && EveryPassAtSize(picture);
+        picturesToCopy_[i] = fed && !hostPictureRead_[i] ? &picture : nullptr;
+    }
+    straightInputs_.Copy(picturesToCopy_, quad_);
     if (!targetsReady_ || !passProgram_.IsReady()) return;
     // A last pass with a TARGET renders there too; the main program then draws the same pass
     // from the same inputs for the screen.
@@ -141,14 +160,25 @@ void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureU
         const isf::ImageBinding& image = images[i];
         GLuint texture = 0;
         float width = 0.f, height = 0.f, maxU = 1.f, maxV = 1.f;
+        bool hostPicture = false;
         switch (image.source) {
             case ImageSource::HostInput: {
-                const ffgl::TextureInfo& input = HostInput(image.index);
-                texture = input.handle;
-                width = static_cast<float>(input.width);
-                height = static_cast<float>(input.height);
-                maxU = input.hardwareWidth > 0 ? width / static_cast<float>(input.hardwareWidth) : 1.f;
-                maxV = input.hardwareHeight > 0 ? height / static_cast<float>(input.hardwareHeight) : 1.f;
+                // The picture itself, its straight copy, or the transparent stand-in when the host
+                // fed none.
+                const auto input = static_cast<std::size_t>(image.index);
+                const ffgl::TextureInfo* picture = fedPictures_[input];
+                hostPicture = picture != nullptr && hostPictureRead_[input];
+                texture = hostPicture ? picture->handle : straightInputs_.Texture(image.index);
+                if (texture == 0) {
+                    picture = &standIn_;
+                    texture = standIn_.handle;
+                }
+                width = static_cast<float>(picture->width);
+                height = static_cast<float>(picture->height);
+                if (hostPicture) {
+                    maxU = width / static_cast<float>(std::max(picture->hardwareWidth, 1u));
+                    maxV = height / static_cast<float>(std::max(picture->hardwareHeight, 1u));
+                }
                 break;
             }
             case ImageSource::PassTarget:
@@ -172,7 +202,7 @@ void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureU
         const IsfUniforms::Image& indices = uniforms_.images[i];
         program.SetVec2(indices.size, width, height);
         program.SetVec2(indices.maxUV, maxU, maxV);
-        // Input 0 is inputTexture, bound already.
+        program.SetInt(indices.hostPicture, hostPicture ? 1 : 0);
         if (indices.unit >= 0) units.Bind(indices.unit, texture);
     }
 }

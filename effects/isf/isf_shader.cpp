@@ -17,7 +17,7 @@ std::string EffectSourceOf(const isf::Document& document, const isf::Translation
     if (position == std::string::npos) return {};
     source.replace(position, kShaderMain.size(), "void isfShaderMain()");
     const bool filter = document.kind == isf::ShaderKind::Filter;
-    return std::string("#define ISF_FILTER ") + (filter ? "1" : "0") + "\n#define ISF_MAIN_PROGRAM 1\n" + source +
+    return std::string("#define ISF_FILTER ") + (filter ? "1" : "0") + "\n#define ISF_MAIN_PROGRAM 1\n#define ISF_OUTPUT_FOR_HOST 1\n" + source +
            std::string(glsl::kIsfEntry, glsl::kIsfEntrySize);
 }
 
@@ -28,13 +28,6 @@ public:
     FrameworkAroundNothing() { SetupFramework("void main() {}", /*make3D=*/true, 0, scope_kinds::kFullFrame); }
     std::string MainText() const { return BuildFragmentText(FragmentText()); }
 };
-
-int ImagesBesidesInput(const isf::Translation& translation) {
-    int count = 0;
-    for (const isf::ImageBinding& image : translation.images)
-        if (!(image.source == isf::ImageSource::HostInput && image.index == 0)) ++count;
-    return count;
-}
 
 }  // namespace
 
@@ -52,8 +45,9 @@ std::shared_ptr<const IsfShader> IsfShader::FromHeader(isf::Document document, i
     if (!translation) return nullptr;
     shader->translation = std::move(*translation);
     error = isf::Error{shader->document.fileName, 0, {}};
-    if (ImagesBesidesInput(shader->translation) > kIsfMaxImages) {
-        error.message = "samples more than " + std::to_string(kIsfMaxImages) + " images besides its input";
+    if (static_cast<int>(shader->translation.images.size()) > kIsfMaxImages) {
+        error.message = "reads " + std::to_string(shader->translation.images.size()) + " images (inputs, targets, " +
+                        "IMPORTED and audioFFT); a plugin can give a shader at most " + std::to_string(kIsfMaxImages);
         return nullptr;
     }
     shader->effectSource = EffectSourceOf(shader->document, shader->translation);

@@ -19,8 +19,8 @@
 
 namespace zelto {
 
-// Images the main program can bind besides its input 0: the texture units OpenGL 4.1 guarantees
-// a fragment shader (16) less those the framework's main program keeps for itself.
+// Images a shader may read: the texture units OpenGL 4.1 guarantees a fragment shader (16) less
+// those the framework's main program keeps for itself (the input and five analysis fields).
 constexpr int kIsfMaxImages = static_cast<int>(std::size(units::kEffectImages));
 
 struct IsfShader {

@@ -7,10 +7,6 @@
 
 namespace zelto {
 
-bool IsInputZero(const isf::ImageBinding& image) {
-    return image.source == isf::ImageSource::HostInput && image.index == 0;
-}
-
 void IsfUniforms::AddTo(ffglex::UniformLayout& layout, const isf::Translation& translation) {
     using U = isf::TranslationUniforms;
     for (const char* name : {U::kRenderSize, U::kCoordScale, U::kTime, U::kTimeDelta, U::kFrameIndex, U::kDate,
@@ -21,8 +17,9 @@ void IsfUniforms::AddTo(ffglex::UniformLayout& layout, const isf::Translation& t
     for (const isf::ImageBinding& image : translation.images) {
         layout.Add(image.sizeUniform);
         layout.Add(image.maxUVUniform);
+        layout.Add("isfHostPicture_" + image.isfName);
         // The shader's loading checked that the images fit the unit table.
-        if (!IsInputZero(image) && nextUnit < std::size(units::kEffectImages))
+        if (nextUnit < std::size(units::kEffectImages))
             layout.AddSampler(image.samplerUniform, units::kEffectImages[nextUnit++]);
     }
 }
@@ -37,12 +34,12 @@ bool IsfUniforms::Resolve(const ffglex::UniformLayout& layout, const isf::Transl
     for (std::size_t i = 0; i < translation.inputs.size(); ++i) inputs.push_back(index++);
     images.clear();
     std::size_t nextUnit = 0;
-    for (const isf::ImageBinding& image : translation.images) {
+    for (std::size_t i = 0; i < translation.images.size(); ++i) {
         Image indices;
         indices.size = index++;
         indices.maxUV = index++;
-        if (!IsInputZero(image) && nextUnit < std::size(units::kEffectImages))
-            indices.unit = units::kEffectImages[nextUnit++];
+        indices.hostPicture = index++;
+        if (nextUnit < std::size(units::kEffectImages)) indices.unit = units::kEffectImages[nextUnit++];
         images.push_back(indices);
     }
     return true;

@@ -1,8 +1,8 @@
 // The uniforms an ISF shader's translation adds, in the effect programs' layout: appended after
 // the framework's (AddTo), found again by index once the layout exists (Resolve): the ISF
-// built-ins, one uniform per input, then each image's size, picture part and sampler. Each image but
-// the effect's input 0 (the framework's inputTexture) reads a fixed texture unit of
-// units::kEffectImages, in the translation's image order.
+// built-ins, one uniform per input, then each image's size, picture part, kind of picture and
+// sampler. Each image
+// reads a fixed texture unit of units::kEffectImages, in the translation's image order.
 #pragma once
 
 #include <vector>
@@ -16,7 +16,8 @@ struct IsfUniforms {
     struct Image {
         int size = -1;
         int maxUV = -1;
-        int unit = -1;  // -1 for input 0, bound as inputTexture
+        int hostPicture = -1;  // bool: the host's premultiplied picture is bound, not a straight copy
+        int unit = -1;
     };
 
     static void AddTo(ffglex::UniformLayout& layout, const isf::Translation& translation);
@@ -27,8 +28,5 @@ struct IsfUniforms {
     std::vector<int> inputs;    // the translation's input uniforms, in order
     std::vector<Image> images;  // the translation's images, in order
 };
-
-// Whether the image is the effect's input 0, which every effect program reads as inputTexture.
-bool IsInputZero(const isf::ImageBinding& image);
 
 }  // namespace zelto

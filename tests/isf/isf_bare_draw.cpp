@@ -6,7 +6,7 @@
 namespace zelto::test {
 
 bool IsfBareDraw::Build(const IsfEffect& effect) {
-    return program_.Compile(ffglqs::Plugin::EffectVertexText(), effect.IsfPassText(), effect.EffectLayout()) &&
+    return program_.Compile(ffglqs::Plugin::EffectVertexText(), effect.IsfAloneText(), effect.EffectLayout()) &&
            quad_.Create();
 }
 
@@ -14,16 +14,21 @@ void IsfBareDraw::Draw(const IsfEffect& effect, const ffgl::TextureInfo& input, 
     const float maxU = static_cast<float>(input.width) / static_cast<float>(input.hardwareWidth);
     const float maxV = static_cast<float>(input.height) / static_cast<float>(input.hardwareHeight);
     ffglex::ScopedProgram use(program_.Program());
-    ffglex::ScopedUnitTexture bound(0, input.handle);
+    ffglex::ScopedTextureUnits units;
     program_.SetVec2(effect_uniforms::kMaxUV, maxU, maxV);
     effect.SendInputValues(program_);
     const IsfUniforms& uniforms = effect.ShaderUniforms();
     program_.SetVec2(uniforms.renderSize, static_cast<float>(width), static_cast<float>(height));
     program_.SetVec2(uniforms.coordScale, maxU, maxV);
     program_.SetInt(uniforms.passIndex, effect.Shader().LastPass());
+    // The input as the effect's last frame gave it to the shader: its straight copy, or the
+    // picture itself for the shader to make each texel straight.
+    const GLuint copy = effect.StraightInput(0);
     for (const IsfUniforms::Image& image : uniforms.images) {
         program_.SetVec2(image.size, static_cast<float>(input.width), static_cast<float>(input.height));
-        program_.SetVec2(image.maxUV, maxU, maxV);
+        program_.SetVec2(image.maxUV, copy != 0 ? 1.f : maxU, copy != 0 ? 1.f : maxV);
+        program_.SetInt(image.hostPicture, copy != 0 ? 0 : 1);
+        units.Bind(image.unit, copy != 0 ? copy : input.handle);
     }
     quad_.Draw();
 }

@@ -1,7 +1,8 @@
 // An ISF shader's last pass drawn bare: the translated text in a program of its own (SDK header,
 // parameter uniforms, no framework), one full-screen draw with the shader's uniforms set as the
-// effect sets them. What the effect must equal with neutral controls, and what it is timed
-// against. Single-pass shaders with no image but the input.
+// effect sets them, reading the straight copy of the input the effect made in its last frame.
+// What the effect must equal with neutral controls, and what it is timed against. Single-pass
+// shaders with no image but the input.
 #pragma once
 
 #include "effects/isf/isf_effect.h"

@@ -45,7 +45,7 @@ Rgba8Image Render(PluginInstance& instance, HostFramebuffer& target, ffgl::Textu
 
 TEST_F(IsfDialectGL, ShaderKeepsItsNamesAndArithmetic) {
     PluginInstance& instance = Instance("Dialect Probe.fs");
-    // The picture sits in a larger texture, so _inputImage_imgRect has a part to tell.
+    // The picture sits in a larger texture: only its own part may reach the shader.
     const Rgba8Image picture = zelto::test::MakeIsfPicture(kWidth, kHeight, 0);
     InputTexture::Layout layout;
     layout.hardwareWidth = 80;
@@ -63,10 +63,11 @@ TEST_F(IsfDialectGL, ShaderKeepsItsNamesAndArithmetic) {
             case 1: return {std::min(1.0, std::hypot(0.25 - u, 0.5 - v)), 0.25, 0.375, 1.0};  // (-0.5)^2, ^3
             case 2: return Premultiplied({0.5, 0.25, 0.75, 0.5});  // struct, keyword names, own PI
             case 3: return {x % 2 == 0 ? 1.0 : 0.0, (y % 3) / 3.0, 1.0, 1.0};  // exactly the pixel's centre
-            default: return Premultiplied({64.0 / 256, 48.0 / 256, 0.0, 0.8});  // version-1 image variables
+            // Version-1 image variables: the straight copy the shader reads fills its texture.
+            default: return {64.0 / 256, 48.0 / 256, 0.0, 1.0};
         }
     };
-    for (int mode = 0; mode <= 4; ++mode) {
+    for (int mode = 0; mode <= 4; ++mode) {  // mode 5: below
         instance.SetParameter("mode", static_cast<float>(mode));
         const Rgba8Image output = Render(instance, target, inputs, 1);
         const std::string what = "mode " + std::to_string(mode);
@@ -80,6 +81,36 @@ TEST_F(IsfDialectGL, ShaderKeepsItsNamesAndArithmetic) {
         for (const auto& probe : kProbes)
             ExpectPixel(output, probe[0], probe[1], expected(mode, probe[0], probe[1]), 3.0 / 255, what);
     }
+    ExpectCleanState("Dialect Probe.fs");
+    input.Release();
+    target.Release();
+}
+
+// Read between texels, an image blends its neighbours' straight colours, as ISF shaders see
+// images; blending the host's premultiplied texels and dividing by alpha gives another colour
+// wherever alpha changes.
+TEST_F(IsfDialectGL, ImagesAreReadAsStraightColour) {
+    PluginInstance& instance = Instance("Dialect Probe.fs");
+    // Columns in turn: opaque red, and blue at alpha 0.2.
+    Rgba8Image stripes(kWidth, kHeight);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = stripes.At(x, y);
+            const bool red = x % 2 == 0;
+            p[0] = red ? 255 : 0;
+            p[1] = 0;
+            p[2] = red ? 0 : 51;
+            p[3] = red ? 255 : 51;
+        }
+    InputTexture input = InputTexture::Create(stripes);
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+    ffgl::TextureInfo* inputs[1] = {input.Info()};
+    instance.SetParameter("mode", 5.f);
+    const Rgba8Image output = Render(instance, target, inputs, 1);
+    // Half red, half blue, alpha 0.6 (premultiplying first would give blue 0.1 instead of 0.3).
+    for (const auto& probe : kProbes)
+        if (probe[0] + 1 < kWidth)
+            ExpectPixel(output, probe[0], probe[1], Premultiplied({0.5, 0.0, 0.5, 0.6}), 2.0 / 255, "between texels");
     ExpectCleanState("Dialect Probe.fs");
     input.Release();
     target.Release();
@@ -102,6 +133,21 @@ TEST_F(IsfDialectGL, PlainTargetsHoldEightBitsAndFloatTargetsFloats) {
                     probe[0] < kWidth / 2 ? "plain target" : "FLOAT target");
     ExpectCleanState("Precision Probe.fs");
     input.Release();
+    target.Release();
+}
+
+// The last pass's target keeps the straight colour the shader wrote; only what the host gets
+// is premultiplied.
+TEST_F(IsfDialectGL, PersistentLastPassKeepsWhatTheShaderWrote) {
+    PluginInstance& instance = Instance("Trail Probe.fs");
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+    const Rgba8Image first = Render(instance, target, nullptr, 0);
+    ExpectPixel(first, 10, 10, Premultiplied({1.0, 0.25, 0.0, 0.5}), 1.0 / 255, "written");
+    instance.SetTime(1.0 / 30);
+    target.Bind();
+    ASSERT_EQ(instance.ProcessFrame(nullptr, 0, target.Framebuffer()), kSuccess);
+    ExpectPixel(target.ReadRgba8(), 10, 10, {1.0, 0.25, 0.5, 1.0}, 1.0 / 255, "read back the next frame");
+    ExpectCleanState("Trail Probe.fs");
     target.Release();
 }
 

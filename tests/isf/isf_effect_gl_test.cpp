@@ -1,6 +1,7 @@
 // The ISF effect in this process: with the framework's controls neutral it changes no pixel of
-// what the shader draws bare, the "Person" scope limits the shader to the subject, and a steady frame (passes, persistent and pooled targets
-// included) allocates nothing and creates no GL object.
+// what the shader draws bare, the "Person" scope limits the shader to the subject, a picture read
+// only at each pixel needs no straight copy, and a steady frame (passes, persistent and pooled
+// targets included) allocates nothing and creates no GL object.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -110,6 +111,37 @@ TEST_F(IsfEffectGL, NeutralControlsChangeNoPixelOfTheBareShaderAndPersonScopesIt
     input.Release();
     viaEffect.Release();
     viaBare.Release();
+}
+
+// A picture read only at each pixel, where the pass has its size, is read texel for texel: the
+// shader makes each texel straight itself and no copy is made. The pixels are those the copy
+// gives, which it takes when inertia may move the coordinate between texels, or at another size.
+TEST_F(IsfEffectGL, APictureReadOnlyAtEachPixelNeedsNoStraightCopy) {
+    constexpr std::uint32_t kWidth = 64, kHeight = 48;
+    zelto::IsfEffect effect(LoadTestShader("Levels Probe.fs"));
+    SetNeutral(effect);
+    ASSERT_TRUE(effect.Config().genericInertia) << "the framework's inertia applies to an ISF shader";
+    ASSERT_EQ(effect.InitGL({0, 0, kWidth, kHeight}), ffgl::kSuccess);
+    InputTexture::Layout layout;
+    layout.hardwareWidth = 80;  // the picture's part of the texture is all the shader may read
+    InputTexture input = InputTexture::Create(zelto::test::MakeIsfPicture(kWidth, kHeight, 1), layout);
+    HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
+    ffgl::TextureInfo* inputs[1] = {input.Info()};
+    auto render = [&](float inertia) {
+        effect.FindParam("Inertia")->SetValue(inertia);
+        target.Bind();
+        EXPECT_EQ(effect.ProcessOpenGL({1, inputs, target.Framebuffer()}), ffgl::kSuccess);
+        return target.ReadRgba8();
+    };
+    const zelto::host::Rgba8Image direct = render(0.f);
+    EXPECT_EQ(effect.StraightInput(0), 0u) << "no copy: the picture itself is read";
+    // A still picture gives the body no motion: inertia moves nothing, but may.
+    const zelto::host::Rgba8Image copied = render(1.f);
+    EXPECT_NE(effect.StraightInput(0), 0u) << "inertia may move the coordinate: the copy is read";
+    EXPECT_TRUE(zelto::test::ImagesNear(copied, direct, 0, "isf_levels_copy_and_direct"));
+    effect.DeInitGL();
+    input.Release();
+    target.Release();
 }
 
 TEST_F(IsfEffectGL, SteadyFramesAllocateNothingAndCreateNoGlObject) {

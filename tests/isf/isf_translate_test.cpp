@@ -89,7 +89,7 @@ TEST(IsfTranslate, DeclaresEachInputAsAUniformOfItsType) {
     EXPECT_EQ(translation.inputs[0].inputIndex, 1);
     EXPECT_EQ(translation.inputs[6].name, "tint");
     EXPECT_EQ(translation.inputs[6].inputIndex, 7);
-    EXPECT_EQ(Count(text, "#define"), 1u);  // ISF_LAST_PASS, nothing of the inputs
+    EXPECT_EQ(Count(text, "#define"), 0u);  // no input is a macro
 }
 
 TEST(IsfTranslate, ConvertsVersionOneNames) {
@@ -98,7 +98,7 @@ TEST(IsfTranslate, ConvertsVersionOneNames) {
     EXPECT_EQ(Count(text, "texture2D"), 0u);
     EXPECT_EQ(Count(text, "varying"), 0u);
     EXPECT_NE(text.find("in vec2 unusedCoordinate;"), std::string::npos);
-    EXPECT_NE(text.find("texture(inputTexture, isf_FragNormCoord)"), std::string::npos);
+    EXPECT_NE(text.find("texture(isfImage_inputImage, isf_FragNormCoord)"), std::string::npos);
 }
 
 TEST(IsfTranslate, MarksTheUsersLinesWithTheirFileLines) {
@@ -115,11 +115,10 @@ TEST(IsfTranslate, MarksTheUsersLinesWithTheirFileLines) {
 TEST(IsfTranslate, ListsTheImagesToBind) {
     const Translation cross = TranslateFile("Cross Fade.fs").translation;
     ASSERT_EQ(cross.images.size(), 2u);
-    EXPECT_EQ(cross.images[0].samplerUniform, "inputTexture");
+    EXPECT_EQ(cross.images[0].samplerUniform, "isfImage_startImage");
     EXPECT_EQ(cross.images[1].samplerUniform, "isfImage_endImage");
     EXPECT_EQ(cross.images[1].source, ImageSource::HostInput);
     EXPECT_EQ(cross.images[1].index, 1);
-    EXPECT_TRUE(cross.images[1].premultiplied);
 
     const Translation all = TranslateFile("All Inputs.fs").translation;
     ASSERT_EQ(all.images.size(), 2u);
@@ -128,14 +127,13 @@ TEST(IsfTranslate, ListsTheImagesToBind) {
     EXPECT_EQ(all.images[1].index, 0);
     EXPECT_EQ(all.images[1].sizeUniform, "isfSize_history");
     EXPECT_EQ(all.images[1].maxUVUniform, "isfMaxUV_history");
-    EXPECT_FALSE(all.images[1].premultiplied);
 
     const Translation stamp = TranslateFile("Stamp.fs").translation;
     ASSERT_EQ(stamp.images.size(), 2u);
     EXPECT_EQ(stamp.images[1].source, ImageSource::Imported);
 }
 
-// An audioFFT input is an image of its FFT buffer: data, sampled as stored, and no float uniform.
+// An audioFFT input is an image of its FFT buffer, and no float uniform.
 TEST(IsfTranslate, SamplesAudioFftInputsAsImagesOfTheirBins) {
     const Translated fft = TranslateFile("FFT Probe.fs");
     const Translation& translation = fft.translation;
@@ -143,7 +141,6 @@ TEST(IsfTranslate, SamplesAudioFftInputsAsImagesOfTheirBins) {
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(translation.images[i].source, ImageSource::AudioFFT);
         EXPECT_EQ(translation.images[i].index, static_cast<int>(i));
-        EXPECT_FALSE(translation.images[i].premultiplied);
     }
     EXPECT_EQ(translation.images[0].samplerUniform, "isfImage_spectrum");
     EXPECT_EQ(translation.images[1].sizeUniform, "isfSize_wide");
@@ -151,7 +148,6 @@ TEST(IsfTranslate, SamplesAudioFftInputsAsImagesOfTheirBins) {
     EXPECT_NE(text.find("uniform sampler2D isfImage_spectrum;"), std::string::npos);
     EXPECT_NE(text.find("isfNormPixel_spectrum( vec2(isf_FragNormCoord.x, 0.5))"), std::string::npos);
     EXPECT_NE(text.find("vec2 size = isfSize_spectrum;"), std::string::npos);
-    EXPECT_EQ(Count(text, "isfStraight(isfSampleClamped(isfImage_spectrum"), 0u);
     EXPECT_EQ(Count(text, "uniform float spectrum"), 0u);
 }
 

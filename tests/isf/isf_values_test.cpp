@@ -132,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"$WIDTH/3.0", "ceil($HEIGHT/7.0)", 0, {213, 52}},
                     SizeCase{"max(floor($WIDTH*0.02),1.0)", "1", 0, {12, 1}},
                     SizeCase{"$WIDTH*level", "$HEIGHT*level+1", 0.25, {160, 91}},
+                    SizeCase{"$WIDTH * $level", "$level * 100", 0.25, {160, 25}},  // inputs as $name
                     SizeCase{"round(pow(2, 5))", "min($WIDTH, $HEIGHT)", 0, {32, 360}},
                     SizeCase{"0", "-5", 0, {1, 1}},                 // at least one pixel
                     SizeCase{"$WIDTH*1000", "512", 0, {16384, 512}},  // at most 16384
@@ -150,11 +151,12 @@ TEST(IsfPassSize, RefusesWhatDoesNotParseOrIsUnknown) {
 
 TEST(IsfPassSize, AnInputNamedLikeAFunctionDoesNotStopTheOthers) {
     const Document document = Parse(R"({"INPUTS": [{"NAME": "sign", "TYPE": "float"}, {"NAME": "k", "TYPE": "float"}],
-        "PASSES": [{"TARGET": "a", "WIDTH": "$WIDTH*k"}, {}]})");
+        "PASSES": [{"TARGET": "a", "WIDTH": "$WIDTH*k", "HEIGHT": "$HEIGHT*$sign"}, {}]})");
     PassSizer sizer;
     Error error;
     ASSERT_TRUE(sizer.Compile(document, error)) << error.OneLine();
-    EXPECT_EQ(sizer.Evaluate(0, 100, 100, {0.0, 0.5}).width, 50);
+    EXPECT_EQ(sizer.Evaluate(0, 100, 100, {0.25, 0.5}).width, 50);
+    EXPECT_EQ(sizer.Evaluate(0, 100, 100, {0.25, 0.5}).height, 25);  // as "$sign" it is a variable
 }
 
 TEST(IsfPassSize, KnowsWhetherItDependsOnInputs) {

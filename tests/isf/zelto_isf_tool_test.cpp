@@ -102,6 +102,11 @@ TEST_P(ZeltoIsfRefusal, PrintsOneLineExitsTwoAndWritesNothing) {
     std::string arguments = GetParam().arguments;
     const std::size_t at = arguments.find("OUT");
     if (at != std::string::npos) arguments.replace(at, 3, (folder_ / "refused").string());
+    // The tool's own fault: no host module where it looks.
+    if (const std::size_t noHost = arguments.find(" NOHOST"); noHost != std::string::npos) {
+        arguments.erase(noHost);
+        fs::remove(host_);
+    }
     EXPECT_EQ(Run(Quoted(kShaders / GetParam().shader) + " " + arguments), 2);
     EXPECT_EQ(err_.rfind(std::string("refused    ") + GetParam().line, 0), 0u) << err_;
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
@@ -120,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "Control Name.fs: input \"Inertia\" has the name of one of the framework's controls"},
                     Refusal{"-o OUT.so --id TOOLONG", "Cross Fade.fs", "Cross Fade.fs: --id must be"},
                     Refusal{"-o OUT.exe", "Cross Fade.fs", "Cross Fade.fs: the output must end in .so"},
-                    Refusal{"-o OUT.so", "Missing.fs", "Missing.fs: the shader file cannot be read"}));
+                    Refusal{"-o OUT.so", "Missing.fs", "Missing.fs: the shader file cannot be read"},
+                    Refusal{"-o OUT.so NOHOST", "Cross Fade.fs", "Cross Fade.fs: cannot read the ISF host plugin"}));
 
 TEST_F(ZeltoIsfTool, ConvertsAFolderWithASummaryLinePerShader) {
     const fs::path shaders = folder_ / "shaders";

@@ -27,7 +27,7 @@ def main():
             name, reason = match.groups()
             rows.append(f'| {name} | refused | {reason.replace("|", "/")} |')
             refused += 1
-    print(f'{converted} of {converted + refused} shaders convert; {refused} are refused.')
+    print(f'{converted} of {converted + refused} shaders convert; {refused} {"is" if refused == 1 else "are"} refused.')
     print()
     print('| Shader | Result | Kind or reason |')
     print('| --- | --- | --- |')

@@ -1,6 +1,6 @@
 /*{
     "ISFVSN": "2",
-    "DESCRIPTION": "Test filter in GLSL 1.x: names GLSL 4.10 took, names the framework uses, inputs read as variables, pow with a negative base",
+    "DESCRIPTION": "Test filter in GLSL 1.x: names GLSL 4.10 took, names the framework uses, inputs read as variables, pow with a negative base, images read between texels",
     "CREDIT": "ZeltoFX tests",
     "CATEGORIES": ["Test"],
     "INPUTS": [
@@ -9,7 +9,7 @@
         {"NAME": "center", "TYPE": "point2D", "DEFAULT": [0.25, 0.5]},
         {"NAME": "time", "TYPE": "float", "DEFAULT": 0.5},
         {"NAME": "sample", "TYPE": "bool", "DEFAULT": true},
-        {"NAME": "mode", "TYPE": "long", "VALUES": [0, 1, 2, 3, 4], "DEFAULT": 0}
+        {"NAME": "mode", "TYPE": "long", "VALUES": [0, 1, 2, 3, 4, 5], "DEFAULT": 0}
     ]
 }*/
 
@@ -57,7 +57,10 @@ void main()
         bool centre = fract(gl_FragCoord.x) == 0.5 && fract(gl_FragCoord.y) == 0.5 &&
                       isf_FragNormCoord == (floor(gl_FragCoord.xy) + 0.5) / RENDERSIZE;
         gl_FragColor = vec4(column, row, centre ? 1.0 : 0.0, 1.0);
-    } else {
+    } else if (mode == 4) {
         gl_FragColor = vec4(_inputImage_imgSize / 256.0, _inputImage_flip ? 1.0 : 0.0, _inputImage_imgRect.z);
+    } else {
+        // Halfway between this pixel's texel and the next one to the right.
+        gl_FragColor = IMG_PIXEL(inputImage, floor(gl_FragCoord.xy) + vec2(1.0, 0.5));
     }
 }
