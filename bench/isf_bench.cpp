@@ -9,6 +9,7 @@
 #include <GL/glew.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,11 @@ using namespace zelto::host;
 // Corpus filters of one pass, from the simplest on.
 const char* const kShaders[] = {"Bright.fs", "Color Posterize.fs", "Chroma Zoom.fs"};
 
+std::filesystem::path CorpusFolder() {
+    const char* named = std::getenv("ZELTO_ISF_CORPUS_DIR");
+    return std::filesystem::path(named != nullptr && *named != '\0' ? named : ZELTO_ISF_CORPUS);
+}
+
 void IsfFilterAgainstBare(benchmark::State& state) {
     const auto width = static_cast<std::uint32_t>(state.range(1));
     const auto height = static_cast<std::uint32_t>(state.range(2));
@@ -39,7 +45,7 @@ void IsfFilterAgainstBare(benchmark::State& state) {
         return;
     }
     zelto::isf::Error error;
-    const auto bundle = zelto::isf::ReadShaderFiles(std::filesystem::path(ZELTO_ISF_CORPUS) / file, error);
+    const auto bundle = zelto::isf::ReadShaderFiles(CorpusFolder() / file, error);
     const auto shader = bundle ? zelto::IsfShader::FromBundle(*bundle, error) : nullptr;
     if (!shader) {
         state.SkipWithError(error.OneLine().c_str());

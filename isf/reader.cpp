@@ -263,6 +263,16 @@ bool ReadPasses(const json& header, Document& document, Error& error) {
 }
 
 // ---------------------------------------------------------------- imported images
+// The bundle's file of that name (the last one, should a bundle hold two), or null.
+const BundleFile* BundleFileNamed(const ShaderBundle& bundle, const std::string& name) {
+    const BundleFile* file = nullptr;
+    for (const BundleFile& candidate : bundle.images) {
+        if (candidate.name == name) file = &candidate;
+    }
+    return file;
+}
+
+// The entries are checked and named here; their pixels are decoded later (DecodeImportedImages).
 bool ReadImported(const json& header, const ShaderBundle& bundle, Document& document, Error& error) {
     std::vector<std::pair<std::string, std::string>> entries;
     if (!ImportedEntries(header, entries, error)) return false;
@@ -271,22 +281,13 @@ bool ReadImported(const json& header, const ShaderBundle& bundle, Document& docu
             error.message = "IMPORTED name \"" + name + "\" is not a GLSL identifier or is an input's name";
             return false;
         }
-        const BundleFile* file = nullptr;
-        for (const BundleFile& candidate : bundle.images) {
-            if (candidate.name == path) file = &candidate;
-        }
-        if (file == nullptr) {
+        if (BundleFileNamed(bundle, path) == nullptr) {
             error.message = "IMPORTED image \"" + name + "\": file \"" + path + "\" is missing";
             return false;
         }
         ImportedImage image;
         image.name = name;
         image.fileName = path;
-        std::string reason;
-        if (!DecodeImage(file->bytes, image.width, image.height, image.rgba, reason)) {
-            error.message = "IMPORTED image \"" + path + "\" cannot be read: " + reason;
-            return false;
-        }
         document.imported.push_back(std::move(image));
     }
     return true;
@@ -339,7 +340,7 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::s
 
 }  // namespace
 
-std::optional<Document> ParseDocument(const ShaderBundle& bundle, Error& error) {
+std::optional<Document> ParseDocumentHeader(const ShaderBundle& bundle, Error& error) {
     error = Error{bundle.fragmentFileName, 0, {}};
     const auto header = ParseHeaderJson(bundle.fragmentText, error);
     if (!header) return std::nullopt;
@@ -363,6 +364,29 @@ std::optional<Document> ParseDocument(const ShaderBundle& bundle, Error& error) 
     document.fragmentFirstLine = header->glslFirstLine;
     document.vertexFileName = bundle.vertexFileName;
     document.vertexSource = bundle.vertexText;
+    return document;
+}
+
+bool DecodeImportedImages(const ShaderBundle& bundle, Document& document, Error& error) {
+    error = Error{bundle.fragmentFileName, 0, {}};
+    for (ImportedImage& image : document.imported) {
+        const BundleFile* file = BundleFileNamed(bundle, image.fileName);
+        if (file == nullptr) {
+            error.message = "IMPORTED image \"" + image.name + "\": file \"" + image.fileName + "\" is missing";
+            return false;
+        }
+        std::string reason;
+        if (!DecodeImage(file->bytes, image.width, image.height, image.rgba, reason)) {
+            error.message = "IMPORTED image \"" + image.fileName + "\" cannot be read: " + reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<Document> ParseDocument(const ShaderBundle& bundle, Error& error) {
+    std::optional<Document> document = ParseDocumentHeader(bundle, error);
+    if (!document || !DecodeImportedImages(bundle, *document, error)) return std::nullopt;
     return document;
 }
 

@@ -35,6 +35,12 @@ std::optional<ShaderBundle> ReadShaderFiles(const std::filesystem::path& fragmen
 // shader. Fails with the file name, the line of the fault when known, and the reason.
 std::optional<Document> ParseDocument(const ShaderBundle& bundle, Error& error);
 
+// ParseDocument in its two steps, for a converted plugin that answers a host's first questions
+// (name, kind, parameters) before it needs any picture: the document with its IMPORTED images
+// checked and named but not decoded, then their pixels decoded from the same bundle.
+std::optional<Document> ParseDocumentHeader(const ShaderBundle& bundle, Error& error);
+bool DecodeImportedImages(const ShaderBundle& bundle, Document& document, Error& error);
+
 // ReadShaderFiles then ParseDocument.
 std::optional<Document> LoadDocument(const std::filesystem::path& fragmentPath, Error& error);
 

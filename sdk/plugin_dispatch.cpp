@@ -23,6 +23,7 @@ using ffgl::Value;
 struct DispatchState {
     PluginDescription description{};
     bool registered = false;
+    PluginDescription (*describe)() = nullptr;  // makes `description` on first need, then null
     std::unique_ptr<CFFGLPlugin> prototype;
     std::vector<CFFGLPlugin*> instances;
     std::string displayText;  // backs the char* answer of the display-text request
@@ -33,11 +34,30 @@ DispatchState& State() {
     return state;
 }
 
-CFFGLPlugin* CreateThroughFactory() {
+// The registered description, made now if a provider registered it; null when none is.
+const PluginDescription* Description() {
     DispatchState& state = State();
-    if (!state.registered || state.description.factory == nullptr) return nullptr;
+    if (!state.registered) return nullptr;
+    if (state.describe != nullptr) {
+        // A provider that throws is not called again at every request: the plugin then answers
+        // as one that registered nothing.
+        PluginDescription (*describe)() = state.describe;
+        state.describe = nullptr;
+        state.registered = false;
+        state.description = describe();
+        state.registered = true;
+    }
+    return &state.description;
+}
+
+CFFGLPlugin* CreateThroughFactory(bool prototype) {
+    const PluginDescription* description = Description();
+    if (description == nullptr) return nullptr;
+    auto* factory = prototype && description->prototypeFactory != nullptr ? description->prototypeFactory
+                                                                           : description->factory;
+    if (factory == nullptr) return nullptr;
     CFFGLPlugin* created = nullptr;
-    if (state.description.factory(&created) != kSuccess) {
+    if (factory(&created) != kSuccess) {
         delete created;
         return nullptr;
     }
@@ -46,7 +66,7 @@ CFFGLPlugin* CreateThroughFactory() {
 
 CFFGLPlugin* Prototype() {
     DispatchState& state = State();
-    if (!state.prototype) state.prototype.reset(CreateThroughFactory());
+    if (!state.prototype) state.prototype.reset(CreateThroughFactory(/*prototype=*/true));
     return state.prototype.get();
 }
 
@@ -95,7 +115,7 @@ Value Instantiate(const ffgl::Viewport* viewport) {
     if (viewport == nullptr) return kFailure;
     CFFGLPlugin* prototype = Prototype();
     if (prototype == nullptr) return kFailure;
-    std::unique_ptr<CFFGLPlugin> instance(CreateThroughFactory());
+    std::unique_ptr<CFFGLPlugin> instance(CreateThroughFactory(/*prototype=*/false));
     if (!instance) return kFailure;
     for (unsigned i = 0; i < prototype->GetNumParams(); ++i) {
         const ffglqs::Param* param = prototype->ParamAt(i);
@@ -133,10 +153,14 @@ Value DispatchUnguarded(std::uint32_t code, Value input, void* handle) {
 
     // Requests that need no instance.
     switch (code) {
-        case ffgl::kGetInfo:
-            return state.registered ? PointerValue(&state.description.info) : 0;
-        case ffgl::kGetExtendedInfo:
-            return state.registered ? PointerValue(&state.description.extendedInfo) : 0;
+        case ffgl::kGetInfo: {
+            const PluginDescription* description = Description();
+            return description != nullptr ? PointerValue(&description->info) : 0;
+        }
+        case ffgl::kGetExtendedInfo: {
+            const PluginDescription* description = Description();
+            return description != nullptr ? PointerValue(&description->extendedInfo) : 0;
+        }
         case ffgl::kInitialise: return Prototype() != nullptr ? kSuccess : kFailure;
         case ffgl::kDeinitialise:
             state.prototype.reset();
@@ -300,7 +324,14 @@ Value DispatchUnguarded(std::uint32_t code, Value input, void* handle) {
 
 void RegisterPlugin(const PluginDescription& description) {
     State().description = description;
+    State().describe = nullptr;
     State().registered = true;
+}
+
+void RegisterPluginProvider(PluginDescription (*describe)()) {
+    State().description = PluginDescription{};
+    State().describe = describe;
+    State().registered = describe != nullptr;
 }
 
 namespace {
@@ -344,11 +375,11 @@ Value Dispatch(std::uint32_t functionCode, Value input, void* instance) {
 }
 
 std::string_view RegisteredPluginName() {
-    const DispatchState& state = State();
-    if (!state.registered) return {};
-    const char* name = state.description.info.name;
+    const PluginDescription* description = Description();
+    if (description == nullptr) return {};
+    const char* name = description->info.name;
     std::size_t length = 0;
-    while (length < sizeof state.description.info.name && name[length] != '\0') ++length;
+    while (length < sizeof description->info.name && name[length] != '\0') ++length;
     return std::string_view(name, length);
 }
 

@@ -16,15 +16,23 @@ struct PluginDescription {
     ffgl::PluginExtendedInfo extendedInfo;
     // Creates one instance on the heap; answers kSuccess and sets `out`, or kFailure.
     ffgl::Value (*factory)(CFFGLPlugin** out);
+    // Creates the parameter prototype in the same way: the object that answers the parameter
+    // queries made without an instance, never initialised for GL. Null: `factory` makes it.
+    ffgl::Value (*prototypeFactory)(CFFGLPlugin** out);
 };
 
 // Registers the plugin served by Dispatch. A later registration replaces the earlier one.
 void RegisterPlugin(const PluginDescription& description);
+// Registers a plugin whose description takes work to make (reading a file, parsing): `describe`
+// runs once, on the first request that needs the description, and not while the module loads
+// (Windows runs that under its loader lock, and hosts load every plugin of a folder at start).
+void RegisterPluginProvider(PluginDescription (*describe)());
 
 // Answers one host request. Never throws.
 ffgl::Value Dispatch(std::uint32_t functionCode, ffgl::Value input, void* instance);
 
 // The registered plugin's name (at most 16 characters), empty when nothing is registered.
+// Makes a provider's description if it was not made yet.
 std::string_view RegisteredPluginName();
 
 // The parameter prototype, if one exists (for tests and diagnostics).

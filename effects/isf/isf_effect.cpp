@@ -130,6 +130,7 @@ bool IsfEffect::NeedsPassProgram() const {
 }
 
 ffgl::Value IsfEffect::InitGLResources() {
+    if (!isf_->readyToDraw) return ffgl::kFailure;  // made for the parameter prototype: nothing to draw with
     if (FXBase::InitGLResources() != ffgl::kSuccess || !uniforms_.Resolve(EffectLayout(), isf_->translation))
         return ffgl::kFailure;
     standInTexture_ = ffglex::gl::CreateTexture();

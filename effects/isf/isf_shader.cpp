@@ -32,15 +32,19 @@ public:
 }  // namespace
 
 std::shared_ptr<const IsfShader> IsfShader::FromBundle(const isf::ShaderBundle& bundle, isf::Error& error) {
-    auto shader = std::make_shared<IsfShader>();
-    std::optional<isf::Document> document = isf::ParseDocument(bundle, error);
+    std::optional<isf::Document> document = isf::ParseDocumentHeader(bundle, error);
     if (!document) return nullptr;
-    shader->document = std::move(*document);
+    const std::shared_ptr<const IsfShader> translated = FromHeader(std::move(*document), error);
+    return translated ? ReadyToDraw(*translated, bundle, error) : nullptr;
+}
+
+std::shared_ptr<const IsfShader> IsfShader::FromHeader(isf::Document document, isf::Error& error) {
+    auto shader = std::make_shared<IsfShader>();
+    shader->document = std::move(document);
     std::optional<isf::Translation> translation = isf::Translate(shader->document, FrameworkProgramNames(), error);
     if (!translation) return nullptr;
     shader->translation = std::move(*translation);
-    error.file = bundle.fragmentFileName;
-    error.line = 0;
+    error = isf::Error{shader->document.fileName, 0, {}};
     if (static_cast<int>(shader->translation.images.size()) > kIsfMaxImages) {
         error.message = "reads " + std::to_string(shader->translation.images.size()) + " images (inputs, targets, " +
                         "IMPORTED and audioFFT); a plugin can give a shader at most " + std::to_string(kIsfMaxImages);
@@ -51,8 +55,21 @@ std::shared_ptr<const IsfShader> IsfShader::FromBundle(const isf::ShaderBundle& 
         error.message = "the translated shader has no \"void main()\"";
         return nullptr;
     }
-    if (!shader->sizer.Compile(shader->document, error)) return nullptr;
     shader->parameters = isf::HostParameters(shader->document);
+    return shader;
+}
+
+std::shared_ptr<const IsfShader> IsfShader::ReadyToDraw(const IsfShader& translated, const isf::ShaderBundle& bundle,
+                                                        isf::Error& error) {
+    // Every member but the pass sizes, which are compiled anew (a compiled sizer is not copied).
+    auto shader = std::make_shared<IsfShader>();
+    shader->document = translated.document;
+    shader->translation = translated.translation;
+    shader->parameters = translated.parameters;
+    shader->effectSource = translated.effectSource;
+    if (!isf::DecodeImportedImages(bundle, shader->document, error)) return nullptr;
+    if (!shader->sizer.Compile(shader->document, error)) return nullptr;
+    shader->readyToDraw = true;
     return shader;
 }
 

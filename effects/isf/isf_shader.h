@@ -1,6 +1,5 @@
 // One ISF shader made ready for the effect: its document, its translated GLSL, its host
-// parameters and its compiled pass sizes. Read-only once made, so the parameter prototype and
-// every instance share one.
+// parameters and its compiled pass sizes. Read-only once made, so every instance shares one.
 #pragma once
 
 #include <iterator>
@@ -33,9 +32,24 @@ struct IsfShader {
     // renamed, then the ISF entry (isf_entry.glsl).
     std::string effectSource;
 
-    // Parses, translates and compiles the pass sizes; null and the reason when the shader
-    // cannot work.
+    // False for a shader made by FromHeader: its IMPORTED images are not decoded nor its pass
+    // sizes compiled, so an effect made from it answers parameter queries but does not draw.
+    bool readyToDraw = false;
+
+    // Parses, translates, decodes the IMPORTED images and compiles the pass sizes; null and the
+    // reason when the shader cannot work. The same steps as the ISF host plugin's, in one go:
+    // ParseDocumentHeader, FromHeader, ReadyToDraw.
     static std::shared_ptr<const IsfShader> FromBundle(const isf::ShaderBundle& bundle, isf::Error& error);
+
+    // The steps the ISF host plugin takes one at a time, as the host's requests need them. An
+    // effect composes its main program from the translated text when it is made, so even the
+    // parameter prototype needs FromHeader; only instances need ReadyToDraw.
+    //   FromHeader: translates a document read by ParseDocumentHeader.
+    //   ReadyToDraw: a copy of such a shader with its IMPORTED images decoded from `bundle` (the
+    //   one its document was read from) and its pass sizes compiled.
+    static std::shared_ptr<const IsfShader> FromHeader(isf::Document document, isf::Error& error);
+    static std::shared_ptr<const IsfShader> ReadyToDraw(const IsfShader& translated, const isf::ShaderBundle& bundle,
+                                                        isf::Error& error);
 
     int LastPass() const { return static_cast<int>(document.passes.size()) - 1; }
 };

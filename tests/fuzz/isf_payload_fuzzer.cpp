@@ -1,5 +1,6 @@
-// libFuzzer target for what a converted ISF plugin does with its payload when a host loads it:
-// decode the payload, parse the shader's document, translate it and compile its pass sizes.
+// libFuzzer target for what a converted ISF plugin does with its payload, from the host's first
+// request to an instance: decode the payload, parse the shader's document (its header, then its
+// IMPORTED images), translate it and compile its pass sizes.
 //
 // Input format: the first byte picks how the rest is used. Even: the rest is the end of a
 // plugin file as it is (footer checks, sizes, checksum). Odd: the rest is a payload body and a

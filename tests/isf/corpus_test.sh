@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Every shader of the ISF corpus goes through zelto_isf (a folder conversion); the README's
 # corpus table must be what tools/zelto_isf/corpus_table.py makes of the summary, and every
-# shader must have its line.  Usage: corpus_test.sh ZELTO_ISF CORPUS_DIR README
+# shader must have its line.  Usage: corpus_test.sh ZELTO_ISF CORPUS_DIR SHARED_CORPUS_DIR README
+# The corpus is the environment variable ZELTO_ISF_CORPUS_DIR as the test runs, else CORPUS_DIR
+# (the CMake cache variable), and then it must be there. Without either, it is SHARED_CORPUS_DIR
+# (the corpus beside the clone) when that exists, else the test is skipped (exit 77): a clone
+# outside our workspace has no corpus.
 set -euo pipefail
-tool=$1 corpus=$2 readme=$3
+tool=$1 configured=$2 shared=$3 readme=$4
 root=$(cd "$(dirname "$0")/../.." && pwd)
+corpus=${ZELTO_ISF_CORPUS_DIR:-$configured}
+if [[ -z "$corpus" ]]; then
+    if [[ ! -e "$shared" ]]; then
+        echo "isf_corpus_test: skipped: no ISF corpus at $shared; set ZELTO_ISF_CORPUS_DIR to convert one"
+        exit 77
+    fi
+    corpus=$shared
+fi
 if [[ ! -d "$corpus" ]] || ! ls "$corpus"/*.fs >/dev/null 2>&1; then
-    echo "isf_corpus_test: no ISF corpus at $corpus (set ZELTO_ISF_CORPUS_DIR)" >&2
+    echo "isf_corpus_test: no ISF corpus at $corpus (ZELTO_ISF_CORPUS_DIR)" >&2
     exit 1
 fi
 scratch=$(mktemp -d)

@@ -20,6 +20,8 @@
 #include "host/input_texture.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
+#include "isf/payload.h"
+#include "isf/reader.h"
 #include "tests/isf/isf_plugin_fixture.h"
 
 namespace {
@@ -410,27 +412,69 @@ TEST_F(IsfPluginGL, ADamagedOrMissingPayloadIsLoggedAndRefused) {
     std::string damaged = ReadAll(good);
     damaged[damaged.size() - 200] ^= 0x5A;  // inside the payload body: its checksum fails
     const std::filesystem::path folder = good.parent_path();
+    // An intact payload whose picture does not decode: the plugin lists and answers its
+    // parameters (the picture is decoded for instances only), and refuses to instantiate.
+    const std::filesystem::path badPicture = folder / (std::string("bad_picture") + zelto::test::kIsfPluginExtension);
+    zelto::isf::Error error;
+    std::optional<zelto::isf::ShaderBundle> stamp =
+        zelto::isf::ReadShaderFiles(zelto::test::IsfTestShader("Stamp Probe.fs"), error);
+    ASSERT_TRUE(stamp.has_value()) << error.OneLine();
+    stamp->images.at(0).bytes = "not a picture";
+    ASSERT_TRUE(zelto::isf::WritePluginWithPayload(ZELTO_ISF_HOST_PATH, {"Stamp Probe", "STMP", *stamp}, badPicture, error))
+        << error.OneLine();
     struct Case {
         std::string fileName;  // the log names the module file
-        std::string bytes;
+        std::string bytes;     // empty: the file is written already
+        std::string listedAs;
+        ffgl::Value initialised;
+        std::string reason;
     } cases[] = {
-        {std::string("damaged_payload") + zelto::test::kIsfPluginExtension, damaged},
-        {std::string("no_payload") + zelto::test::kIsfPluginExtension, ReadAll(ZELTO_ISF_HOST_PATH)},
+        {std::string("damaged_payload") + zelto::test::kIsfPluginExtension, damaged, "Zelto ISF Host", ffgl::kFailure,
+         "checksum mismatch"},
+        {std::string("no_payload") + zelto::test::kIsfPluginExtension, ReadAll(ZELTO_ISF_HOST_PATH), "Zelto ISF Host",
+         ffgl::kFailure, "no ISF payload"},
+        {badPicture.filename().string(), "", "Stamp Probe", kSuccess, "\"corners.png\" cannot be read"},
     };
     for (const Case& c : cases) {
         const std::filesystem::path path = folder / c.fileName;
-        std::ofstream(path, std::ios::binary).write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        if (!c.bytes.empty())
+            std::ofstream(path, std::ios::binary).write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
         LoggedMessages().clear();
         std::unique_ptr<PluginLibrary> library = PluginLibrary::Load(path.string());
         library->SetLogCallback(&CaptureLog);
         ASSERT_TRUE(library->Info().has_value()) << c.fileName;
-        EXPECT_EQ(library->Info()->name, "Zelto ISF Host") << c.fileName;
-        EXPECT_EQ(library->Initialise(), ffgl::kFailure) << c.fileName;
+        EXPECT_EQ(library->Info()->name, c.listedAs) << c.fileName;
+        EXPECT_EQ(library->Initialise(), c.initialised) << c.fileName;
+        EXPECT_FALSE(PluginInstance::Instantiate(*library, {0, 0, kWidth, kHeight}).has_value()) << c.fileName;
         EXPECT_FALSE(PluginInstance::Instantiate(*library, {0, 0, kWidth, kHeight}).has_value()) << c.fileName;
         ASSERT_EQ(LoggedMessages().size(), 1u) << c.fileName;
         EXPECT_NE(LoggedMessages()[0].find(c.fileName), std::string::npos) << LoggedMessages()[0];
+        EXPECT_NE(LoggedMessages()[0].find(c.reason), std::string::npos) << LoggedMessages()[0];
         library->Deinitialise();
     }
+}
+
+TEST_F(IsfPluginGL, LoadingTheModuleReadsNoPayloadUntilTheFirstRequest) {
+    // Loaded as one shader's plugin, its file replaced by another's before the first request:
+    // the plugin is the replacement, so the load itself read nothing.
+    const std::string stem = "read_at_first_request";
+    const std::filesystem::path path = zelto::test::MakeIsfPlugin("Tint Probe.fs", stem);
+    ASSERT_FALSE(path.empty());
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::Load(path.string());
+    std::filesystem::path moved = path;
+    moved += ".loaded";
+    std::error_code code;
+    std::filesystem::rename(path, moved, code);  // the loaded module keeps what it mapped
+    if (code) GTEST_SKIP() << "this system does not rename a loaded module: " << code.message();
+    ASSERT_EQ(zelto::test::MakeIsfPlugin("Ramp Probe.fs", stem), path);
+    const auto info = library->Info();
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->name, "Ramp Probe");
+    EXPECT_EQ(info->pluginType, static_cast<std::uint32_t>(ffgl::kSource));
+    EXPECT_EQ(library->ParameterNames().front(), "speed");
+    library->Deinitialise();
+    library.reset();
+    std::filesystem::remove(moved, code);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ bool ConvertSteps(const ConversionRequest& request, ConversionResult& result) {
     if (!Identity(request, result)) return false;
     const auto bundle = isf::ReadShaderFiles(request.shaderPath, result.error);
     if (!bundle) return false;
-    // What the plugin does with its payload when a host loads it, then its programs' check.
+    // What the plugin makes of its payload by its first instance, then its programs' check.
     const auto shader = IsfShader::FromBundle(*bundle, result.error);
     if (!shader || !CheckPrograms(shader, result.error)) return false;
     result.kind = shader->document.kind;
