@@ -1,21 +1,20 @@
-// What an effect's set-up decided, fixed for the instance's life: SetupFramework's arguments,
-// the switches it derives from the effect's parameters and source, what the effect enabled
-// before it, and the composed texts of the memory programs. FXBase makes it once; every pass
-// family reads it, by const reference, from its Init.
+// What an effect's set-up decided, fixed for the instance's life: the options the effect gave,
+// the switches derived from its parameters and source, and the composed texts of the memory
+// programs. FXBase makes it once; every pass family reads it, by const reference, from its Init.
 #pragma once
 
 #include <string>
 
 namespace zelto {
 
-// SetupFramework's scope kinds: the defaults of "Scope" and "Mask_Source".
-namespace scope_kinds {
-inline constexpr int kPerson = 0;          // "Person" and "Alpha (ZeltoAlpha)" (also any unnamed value)
-inline constexpr int kPersonLumaKey = 1;   // "Person" and "Luma Key"
-inline constexpr int kFullFrame = 2;       // "Full Frame" and "Alpha (ZeltoAlpha)"
-}  // namespace scope_kinds
+// The defaults of "Scope" and "Mask_Source".
+enum class ScopeKind {
+    kPerson,          // "Person" and "Alpha (ZeltoAlpha)"
+    kPersonLumaKey,   // "Person" and "Luma Key"
+    kFullFrame,       // "Full Frame" and "Alpha (ZeltoAlpha)"
+};
 
-// The optional effect memory an effect enabled before its set-up.
+// The optional effect memory an effect asks for.
 struct MemorySettings {
     int historyCount = 0;  // 0..4, 0 is off
     float historyScale = 0.5f;
@@ -31,10 +30,10 @@ struct MemorySettings {
 };
 
 struct FrameworkConfig {
-    // SetupFramework's arguments.
+    // The effect's options.
     bool make3D = false;
     int autoMaterial = 0;  // the debris material of "Auto", 0..9
-    int scopeKind = scope_kinds::kPerson;
+    ScopeKind scope = ScopeKind::kPerson;
 
     // Derived from the effect's parameters and source.
     bool motionAnalysis = false;  // the motion field pass runs

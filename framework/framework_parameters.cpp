@@ -20,7 +20,7 @@ std::string DisplayNameOf(std::string name) {
 
 }  // namespace
 
-void FXBase::AddFrameworkParameters(std::string_view source, FrameworkConfig& config) {
+void FXBase::AddFrameworkParameters(std::string_view source, InertiaHandling inertia, FrameworkConfig& config) {
     // An effect with its own "Motion_Sens" owns its motion controls.
     if (FindParam("Motion_Sens") == nullptr) {
         config.motionReveal = true;
@@ -30,9 +30,11 @@ void FXBase::AddFrameworkParameters(std::string_view source, FrameworkConfig& co
         AddParam(ParamRange::Create("Motion_Decay", 0.92f, {0.f, 0.99f}));
         config.motionAnalysis = true;
     }
-    // An effect that reads the body velocity or mentions inertia handles inertia itself.
-    config.genericInertia = source.find("bodyVel") == std::string_view::npos &&
-                            source.find("inertia") == std::string_view::npos;
+    // An effect that reads the body velocity or mentions inertia handles inertia itself, unless
+    // it says the framework's applies whatever its text holds.
+    config.genericInertia = inertia == InertiaHandling::kFramework ||
+                            (source.find("bodyVel") == std::string_view::npos &&
+                             source.find("inertia") == std::string_view::npos);
     if (config.make3D) AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.f, 1.f}));
     AddParam(ParamRange::Create("Debris", 0.35f, {0.f, 1.f}));
     AddParam(ParamRange::Create("Collide", 1.0f, {0.f, 1.f}));
@@ -43,9 +45,9 @@ void FXBase::AddFrameworkParameters(std::string_view source, FrameworkConfig& co
                                  0));
     AddParam(ParamRange::Create("Edge_Smooth", 0.8f, {0.f, 1.f}));
     AddParam(ParamRange::Create("Inertia", 1.0f, {0.f, 2.f}));
-    AddParam(ParamOption::Create("Scope", {"Full Frame", "Person"}, config.scopeKind == scope_kinds::kFullFrame ? 0 : 1));
+    AddParam(ParamOption::Create("Scope", {"Full Frame", "Person"}, config.scope == ScopeKind::kFullFrame ? 0 : 1));
     AddParam(ParamOption::Create("Mask_Source", {"Alpha (ZeltoAlpha)", "Luma Key"},
-                                 config.scopeKind == scope_kinds::kPersonLumaKey ? 1 : 0));
+                                 config.scope == ScopeKind::kPersonLumaKey ? 1 : 0));
     AddParam(ParamRange::Create("Luma_Key", 0.12f, {0.f, 1.f}));
     AddParam(ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
 

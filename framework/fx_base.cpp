@@ -16,13 +16,17 @@ FXBase::FXBase()
 
 FXBase::~FXBase() = default;
 
-void FXBase::SetupFramework(std::string_view source, bool make3D, int autoMaterialIndex, int scopeKind) {
-    if (setUp_) return;
+void FXBase::SetupFramework(const FrameworkOptions& options) {
     FrameworkConfig& config = config_;
-    config.make3D = make3D;
-    config.autoMaterial = std::clamp(autoMaterialIndex, 0, kDebrisMaterialCount - 1);
-    config.scopeKind = scopeKind;
-    AddFrameworkParameters(source, config);
+    config.make3D = options.make3D;
+    config.autoMaterial = std::clamp(options.autoMaterial, 0, kDebrisMaterialCount - 1);
+    config.scope = options.scope;
+    config.brandEnabled = options.brand;
+    config.memory = options.memory;
+    config.memory.historyCount = std::clamp(config.memory.historyCount, 0, 4);
+    config.memory.stateIterations = std::max(1, config.memory.stateIterations);
+    featureSwitches_ = options.featureSwitches;
+    AddFrameworkParameters(options.source, options.inertia, config);
     ResolveControlIndices();
 
     CompositionSwitches switches;
@@ -30,50 +34,11 @@ void FXBase::SetupFramework(std::string_view source, bool make3D, int autoMateri
     switches.make3D = config.make3D;
     switches.motionReveal = config.motionReveal;
     switches.brandEnabled = config.brandEnabled;
-    SetFragmentShader(ComposeMainText(source, switches, effectBuiltins_));
+    SetFragmentShader(ComposeMainText(options.source, switches, options.builtins));
     ResolveFeatureSwitches();
     mainVariants_.Setup(switches, FragmentText(), featureSwitches_);
-    if (config.memory.preEnabled) config.preSource = ComposePreText(source);
-    if (config.memory.stateEnabled) config.stateSource = ComposeStateText(source);
-    setUp_ = true;
-}
-
-void FXBase::EnableState(float scale, int iterations) {
-    if (setUp_) return;
-    MemorySettings& memory = config_.memory;
-    memory.stateEnabled = true;
-    memory.stateScale = scale;
-    memory.stateIterations = std::max(1, iterations);
-}
-
-void FXBase::EnablePre(float scale, double pixelCap, int fixedWidth, int fixedHeight) {
-    if (setUp_) return;
-    MemorySettings& memory = config_.memory;
-    memory.preEnabled = true;
-    memory.preScale = scale;
-    memory.prePixelCap = pixelCap;
-    memory.preFixedWidth = fixedWidth;
-    memory.preFixedHeight = fixedHeight;
-}
-
-void FXBase::EnableHistory(int count, float scale, float intervalSeconds) {
-    if (setUp_) return;
-    MemorySettings& memory = config_.memory;
-    memory.historyCount = std::clamp(count, 0, 4);
-    memory.historyScale = scale;
-    memory.historyInterval = intervalSeconds;
-}
-
-void FXBase::EnableBrand() {
-    if (!setUp_) config_.brandEnabled = true;
-}
-
-void FXBase::DeclareFeatureSwitch(std::string_view parameter) {
-    if (!setUp_) featureSwitches_.emplace_back(parameter);
-}
-
-void FXBase::KeepEffectBuiltins() {
-    if (!setUp_) effectBuiltins_ = EffectBuiltins::kAsWritten;
+    if (config.memory.preEnabled) config.preSource = ComposePreText(options.source);
+    if (config.memory.stateEnabled) config.stateSource = ComposeStateText(options.source);
 }
 
 void FXBase::ResolveFeatureSwitches() {

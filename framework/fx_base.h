@@ -22,6 +22,7 @@
 #include "fields/mask_field.h"
 #include "fields/motion_field.h"
 #include "framework/composition.h"
+#include "framework/framework_options.h"
 #include "frame/field_size.h"
 #include "frame/frame_context.h"
 #include "frame/frame_step.h"
@@ -89,21 +90,9 @@ public:
     const MainVariants& MainProgramVariants() const { return mainVariants_; }
 
 protected:
-    // Called once, at the end of the effect's constructor, after its own parameters.
-    void SetupFramework(std::string_view source, bool make3D, int autoMaterialIndex, int scopeKind);
-
-    // Called from an effect's constructor before SetupFramework; afterwards they change nothing.
-    void EnableState(float scale = 1.0f, int iterations = 1);
-    void EnablePre(float scale = 0.5f, double pixelCap = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
-    void EnableHistory(int count, float scale = 0.5f, float intervalSeconds = 0.1f);
-    void EnableBrand();
-    // Called from an effect's constructor before SetupFramework: one of the effect's own
-    // parameters at whose value 0 its shader skips costly work (Korvo's "Volume_3D"). While
-    // it is 0 the main program is specialised with the parameter as the constant 0.0.
-    void DeclareFeatureSwitch(std::string_view parameter);
-    // Called from an effect's constructor before SetupFramework: the effect's source keeps
-    // GLSL's built-ins as written instead of the guarded ones (a shader written elsewhere).
-    void KeepEffectBuiltins();
+    // Called once, at the end of the effect's constructor, after its own parameters: adds the
+    // framework's controls and composes the programs from the options.
+    void SetupFramework(const FrameworkOptions& options);
 
     // The main program the frame's main pass draws with (the general program or a specialised
     // variant of it), for hooks around the main draw that set uniforms of their own.
@@ -130,7 +119,7 @@ private:
     };
 
     // Adds the framework's parameters and derives the switches that depend on them into `config`.
-    void AddFrameworkParameters(std::string_view source, FrameworkConfig& config);
+    void AddFrameworkParameters(std::string_view source, InertiaHandling inertia, FrameworkConfig& config);
     void ResolveFeatureSwitches();
     void ResolveControlIndices();
     void ReadControls(FrameControls& controls) const;
@@ -156,14 +145,12 @@ private:
     FieldTextures CurrentFields(GLuint input) const;
 
     FrameworkConfig config_;
-    bool setUp_ = false;  // SetupFramework has run: the config is complete
     bool optionalProgramsBegun_ = false;   // the reveal's and debris' programs were started
     bool backgroundLinksSettled_ = false;  // and none of the passes' programs is linking any more
     FramePasses passes_;
     MainVariants mainVariants_;
     const ffglex::Shader* mainDrawn_ = &shader_;
     std::vector<std::string> featureSwitches_;   // declared by the effect, in order
-    EffectBuiltins effectBuiltins_ = EffectBuiltins::kGuarded;
     int studio3DIndex_ = -1;
     int featureSwitchIndices_[kMaxEffectSwitches] = {};
     ControlIndices indices_;

@@ -69,11 +69,18 @@ IsfEffect::IsfEffect(std::shared_ptr<const IsfShader> shader) : isf_(std::move(s
     inputValues_.assign(document.inputs.size(), 0.0);
 
     if (!isf_->translation.vertexSource.empty()) SetVertexShader(isf_->translation.vertexSource);
+    FrameworkOptions options;
+    options.source = isf_->effectSource;
+    options.make3D = true;
+    options.scope = ScopeKind::kFullFrame;
     // "Full Frame" compiles the scope's blend out of the main program: a CPU rasteriser would
     // otherwise pay for its two input reads on every pixel whatever the scope.
-    if (document.kind == isf::ShaderKind::Filter) DeclareFeatureSwitch("Scope");
-    KeepEffectBuiltins();
-    SetupFramework(isf_->effectSource, /*make3D=*/true, /*autoMaterialIndex=*/0, /*scopeKind=*/2);
+    if (document.kind == isf::ShaderKind::Filter) options.featureSwitches = {"Scope"};
+    // The author's GLSL keeps its meaning, and the shader's own names (an "inertia" of its own)
+    // decide nothing of the framework's.
+    options.builtins = EffectBuiltins::kAsWritten;
+    options.inertia = InertiaHandling::kFramework;
+    SetupFramework(options);
     // The framework named every parameter after its host name; the shader's own show their labels.
     for (std::size_t i = 0; i < isf_->parameters.size(); ++i)
         SetParamDisplayName(static_cast<unsigned>(i), isf_->parameters[i].label);

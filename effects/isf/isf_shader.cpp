@@ -25,7 +25,12 @@ std::string EffectSourceOf(const isf::Document& document, const isf::Translation
 // what every ISF shader meets.
 class FrameworkAroundNothing : public FXBase {
 public:
-    FrameworkAroundNothing() { SetupFramework("void main() {}", /*make3D=*/true, 0, scope_kinds::kFullFrame); }
+    FrameworkAroundNothing() {
+        FrameworkOptions options;
+        options.source = "void main() {}";
+        options.make3D = true;
+        SetupFramework(options);
+    }
     std::string MainText() const { return BuildFragmentText(FragmentText()); }
 };
 

@@ -13,8 +13,12 @@ TAVO_Korvo::TAVO_Korvo() {
     AddParam(ParamRange::Create("Speed", 0.5f, {0.f, 3.f}));
     AddParam(ParamRange::Create("Volume_3D", 0.f, {0.f, 1.f}));
     AddParam(ParamRange::Create("Mix", 1.f, {0.f, 1.f}));
+    zelto::FrameworkOptions options;
+    options.source = std::string_view(zelto::glsl::kKorvo, zelto::glsl::kKorvoSize);
+    options.make3D = true;
+    options.autoMaterial = zelto::materials::kLight;
+    options.scope = zelto::ScopeKind::kFullFrame;
     // At 0 the volume relighting does nothing: main programs for that case leave it out.
-    DeclareFeatureSwitch("Volume_3D");
-    SetupFramework(std::string_view(zelto::glsl::kKorvo, zelto::glsl::kKorvoSize),
-                   /*make3D=*/true, zelto::materials::kLight, zelto::scope_kinds::kFullFrame);
+    options.featureSwitches = {"Volume_3D"};
+    SetupFramework(options);
 }

@@ -40,7 +40,10 @@ public:
 }  // namespace
 
 FieldProbeEffect::FieldProbeEffect() {
-    SetupFramework({test_glsl::kFieldProbeEffect, test_glsl::kFieldProbeEffectSize}, false, 0, 2);
+    FrameworkOptions options;
+    options.source = {test_glsl::kFieldProbeEffect, test_glsl::kFieldProbeEffectSize};
+    options.scope = ScopeKind::kFullFrame;
+    SetupFramework(options);
 }
 
 std::string_view FieldProbeEffect::PassFragmentText(PassShader which) const {

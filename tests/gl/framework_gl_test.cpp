@@ -86,7 +86,12 @@ TEST_F(FrameworkGL, AFailingPassProgramFailsInitialisationAndLeavesNothing) {
 // An effect whose own source does not compile.
 class BrokenEffect : public zelto::FXBase {
 public:
-    BrokenEffect() { SetupFramework("void main() { fragColor = undefinedThing; }", true, 0, 0); }
+    BrokenEffect() {
+        zelto::FrameworkOptions options;
+        options.source = "void main() { fragColor = undefinedThing; }";
+        options.make3D = true;
+        SetupFramework(options);
+    }
 };
 
 TEST_F(FrameworkGL, ABrokenEffectSourceFailsInstantiationWithOneMessage) {

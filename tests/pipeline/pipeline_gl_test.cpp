@@ -26,7 +26,10 @@ using zelto::host::Rgba8Image;
 class PassThroughEffect : public zelto::FXBase {
 public:
     explicit PassThroughEffect(bool brokenBlit = false) : brokenBlit_(brokenBlit) {
-        SetupFramework({zelto::test_glsl::kPassThroughEffect, zelto::test_glsl::kPassThroughEffectSize}, false, 0, 2);
+        zelto::FrameworkOptions options;
+        options.source = {zelto::test_glsl::kPassThroughEffect, zelto::test_glsl::kPassThroughEffectSize};
+        options.scope = zelto::ScopeKind::kFullFrame;
+        SetupFramework(options);
     }
 
 protected:
@@ -42,10 +45,16 @@ private:
 class MemoryEffect : public zelto::FXBase {
 public:
     MemoryEffect() {
-        EnableHistory(3);
-        EnablePre(0.5f);
-        EnableState(1.0f, 3);
-        SetupFramework({zelto::test_glsl::kMemoryEffect, zelto::test_glsl::kMemoryEffectSize}, false, 0, 2);
+        zelto::FrameworkOptions options;
+        options.source = {zelto::test_glsl::kMemoryEffect, zelto::test_glsl::kMemoryEffectSize};
+        options.scope = zelto::ScopeKind::kFullFrame;
+        options.memory.historyCount = 3;
+        options.memory.preEnabled = true;
+        options.memory.preScale = 0.5f;
+        options.memory.stateEnabled = true;
+        options.memory.stateScale = 1.0f;
+        options.memory.stateIterations = 3;
+        SetupFramework(options);
     }
 };
 

@@ -94,9 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SetupProbe : public zelto::FXBase {
 public:
-    SetupProbe(const char* source, bool ownMotionSens) {
+    SetupProbe(const char* source, bool ownMotionSens,
+               zelto::InertiaHandling inertia = zelto::InertiaHandling::kFromSource) {
         if (ownMotionSens) AddParam(ffglqs::ParamRange::Create("Motion_Sens", 0.5f, {0.f, 1.f}));
-        SetupFramework(source, /*make3D=*/false, 3, 0);
+        zelto::FrameworkOptions options;
+        options.source = source;
+        options.autoMaterial = 3;
+        options.inertia = inertia;
+        SetupFramework(options);
     }
 };
 
@@ -104,14 +109,17 @@ TEST(Composition, GenericInertiaFollowsTheSourceText) {
     struct Case {
         const char* source;
         bool genericInertia;
+        zelto::InertiaHandling handling = zelto::InertiaHandling::kFromSource;
     } cases[] = {
         {"void main() { fragColor = vec4(0.0); }", true},
         {"// no inertia here\nvoid main() { fragColor = vec4(0.0); }", false},
         {"void main() { vec2 v = bodyVel(i_uv); }", false},
         {"void main() { float Inertia2 = 0.0; }", true},  // case-sensitive
+        // Text written elsewhere says nothing about the framework's inertia.
+        {"void main() { float inertia = 0.0; }", true, zelto::InertiaHandling::kFramework},
     };
     for (const Case& c : cases) {
-        SetupProbe probe(c.source, false);
+        SetupProbe probe(c.source, false, c.handling);
         EXPECT_EQ(probe.Config().genericInertia, c.genericInertia) << c.source;
         EXPECT_EQ(probe.FragmentText().find(c.genericInertia ? "#define FX_GENERIC_INERTIA 1"
                                                              : "#define FX_GENERIC_INERTIA 0"),

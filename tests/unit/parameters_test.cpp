@@ -81,9 +81,15 @@ TEST(Parameters, KorvoHasItsEightThenTheFifteenFrameworkParameters) {
 // A small effect to exercise SetupFramework's choices.
 class ProbeEffect : public zelto::FXBase {
 public:
-    ProbeEffect(std::vector<const char*> ownParams, bool make3D, int autoMaterialIndex, int scopeKind) {
+    ProbeEffect(std::vector<const char*> ownParams, bool make3D, int autoMaterialIndex,
+                zelto::ScopeKind scope = zelto::ScopeKind::kPerson) {
         for (const char* name : ownParams) AddParam(ffglqs::ParamRange::Create(name, 0.5f, {0.f, 1.f}));
-        SetupFramework("void main() { fragColor = vec4(1.0); }", make3D, autoMaterialIndex, scopeKind);
+        zelto::FrameworkOptions options;
+        options.source = "void main() { fragColor = vec4(1.0); }";
+        options.make3D = make3D;
+        options.autoMaterial = autoMaterialIndex;
+        options.scope = scope;
+        SetupFramework(options);
     }
 };
 
@@ -91,18 +97,19 @@ float DefaultOf(const zelto::FXBase& effect, const char* name) { return effect.F
 
 TEST(Parameters, ScopeKindSelectsScopeAndMaskSourceDefaults) {
     struct Case {
-        int scopeKind;
+        zelto::ScopeKind kind;
         float scope, maskSource;
-    } cases[] = {{0, 1, 0}, {1, 1, 1}, {2, 0, 0}, {7, 1, 0}, {-1, 1, 0}};
+    } cases[] = {{zelto::ScopeKind::kPerson, 1, 0}, {zelto::ScopeKind::kPersonLumaKey, 1, 1},
+                 {zelto::ScopeKind::kFullFrame, 0, 0}};
     for (const Case& c : cases) {
-        ProbeEffect effect({}, true, 0, c.scopeKind);
-        EXPECT_FLOAT_EQ(DefaultOf(effect, "Scope"), c.scope) << c.scopeKind;
-        EXPECT_FLOAT_EQ(DefaultOf(effect, "Mask_Source"), c.maskSource) << c.scopeKind;
+        ProbeEffect effect({}, true, 0, c.kind);
+        EXPECT_FLOAT_EQ(DefaultOf(effect, "Scope"), c.scope) << static_cast<int>(c.kind);
+        EXPECT_FLOAT_EQ(DefaultOf(effect, "Mask_Source"), c.maskSource) << static_cast<int>(c.kind);
     }
 }
 
 TEST(Parameters, OwnMotionSensSuppressesTheMotionControls) {
-    ProbeEffect own({"Motion_Sens"}, true, 0, 0);
+    ProbeEffect own({"Motion_Sens"}, true, 0);
     EXPECT_FALSE(own.Config().motionReveal);
     EXPECT_FALSE(own.Config().motionAnalysis);
     EXPECT_EQ(own.FindParam("Motion_Mode"), nullptr);
@@ -111,14 +118,14 @@ TEST(Parameters, OwnMotionSensSuppressesTheMotionControls) {
 
     // Only the exact name counts.
     for (const char* near : {"Motion_Sensitivity", "motion_sens", "Motion_sens"}) {
-        ProbeEffect other({near}, true, 0, 0);
+        ProbeEffect other({near}, true, 0);
         EXPECT_TRUE(other.Config().motionReveal) << near;
         EXPECT_NE(other.FindParam("Motion_Mode"), nullptr) << near;
     }
 }
 
 TEST(Parameters, Make3DAddsStudio3DAndDisplayNamesReplaceUnderscores) {
-    ProbeEffect flat({"Volume_3D"}, false, 0, 0);
+    ProbeEffect flat({"Volume_3D"}, false, 0);
     EXPECT_EQ(flat.FindParam("Studio_3D"), nullptr);
     EXPECT_EQ(flat.GetNumParams(), 1u + 14u);
     EXPECT_NE(flat.FragmentText().find("#define FX_MAKE_3D 0"), std::string::npos);
@@ -126,9 +133,9 @@ TEST(Parameters, Make3DAddsStudio3DAndDisplayNamesReplaceUnderscores) {
 }
 
 TEST(Parameters, AutoMaterialIsClamped) {
-    EXPECT_EQ(ProbeEffect({}, true, -3, 0).Config().autoMaterial, 0);
-    EXPECT_EQ(ProbeEffect({}, true, 12, 0).Config().autoMaterial, 9);
-    EXPECT_EQ(ProbeEffect({}, true, 4, 0).Config().autoMaterial, 4);
+    EXPECT_EQ(ProbeEffect({}, true, -3).Config().autoMaterial, 0);
+    EXPECT_EQ(ProbeEffect({}, true, 12).Config().autoMaterial, 9);
+    EXPECT_EQ(ProbeEffect({}, true, 4).Config().autoMaterial, 4);
 }
 
 TEST(Parameters, OptionValuesOutsideTheListAreStoredAsZero) {
