@@ -192,7 +192,7 @@ void KorvoMainVariants(benchmark::State& state) {
     }
     TAVO_Korvo specialised;
     TAVO_Korvo general;
-    general.mainVariantsEnabled = false;
+    general.Pipeline().mainVariantsEnabled = false;
     for (TAVO_Korvo* effect : {&specialised, &general}) {
         if (effect->InitGL(viewport) != ffgl::kSuccess) {
             state.SkipWithError("InitGL failed");

@@ -44,6 +44,39 @@ float SafeControl(float value, float fallback, float low, float high) {
 
 }  // namespace
 
+DebrisControls DebrisControlsOf(const FrameControls& controls) {
+    DebrisControls debris;
+    debris.amount = controls.debris;
+    debris.materialOption = static_cast<int>(std::lround(controls.material));
+    debris.collide = controls.collide;
+    debris.ground = controls.ground;
+    debris.inertia = controls.hasInertia ? controls.inertia : 1.f;  // a missing "Inertia" counts as 1
+    return debris;
+}
+
+bool DebrisPass::Init(const PassSetup& setup) {
+    Init(setup.config, setup.builder, setup.quad);
+    return true;
+}
+
+void DebrisPass::Run(FrameState& state) {
+    DebrisInputs inputs;
+    inputs.physicsField = state.fields.physics;
+    inputs.maskField = state.fields.mask;
+    inputs.motionField = state.fields.motion;
+    inputs.frameStepSeconds = state.frame.frameStepSeconds;
+    inputs.viewportX = state.frame.viewportX;
+    inputs.viewportY = state.frame.viewportY;
+    inputs.viewportWidth = state.frame.viewportWidth;
+    inputs.viewportHeight = state.frame.viewportHeight;
+    Run(DebrisControlsOf(state.controls), inputs);
+}
+
+int DebrisPass::ProgramsHeld() const {
+    return (simulation_.Holds() ? 1 : 0) + (atlas_.Holds() ? 1 : 0) + (pieces_.Holds() ? 1 : 0) +
+           (composite_.Holds() ? 1 : 0);
+}
+
 void DebrisPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
     autoMaterial_ = std::clamp(config.autoMaterial, 0, kDebrisMaterialCount - 1);
     builder_ = &builder;
@@ -148,25 +181,25 @@ ffglex::Shader& DebrisPass::Program(int index) {
 bool DebrisPass::StartProgram(int index, bool background) {
     const PassProgramBuilder& builder = *builder_;
     const std::string_view fieldVertex = FieldVertexText();
-    auto start = [&](PassShader which, std::string_view vertex, std::string_view fragment,
+    auto start = [&](std::string_view name, std::string_view vertex, std::string_view fragment,
                      const ffglex::UniformLayout& layout) {
         ffglex::Shader& program = Program(index);
-        return background ? builder.BuildInBackground(program, which, vertex, fragment, layout)
-                          : builder.Build(program, which, vertex, fragment, layout);
+        return background ? builder.BuildInBackground(program, name, vertex, fragment, layout)
+                          : builder.Build(program, name, vertex, fragment, layout);
     };
     switch (index) {
         case 0:
-            return start(PassShader::kDebrisSimulation, fieldVertex,
+            return start(kSimulationProgram, fieldVertex,
                          Text(debris_glsl::kDebrisSimulationFs, debris_glsl::kDebrisSimulationFsSize),
                          SimulationLayout());
         case 1:
-            return start(PassShader::kDebrisAtlas, fieldVertex,
+            return start(kAtlasProgram, fieldVertex,
                          Text(debris_glsl::kDebrisAtlasFs, debris_glsl::kDebrisAtlasFsSize), AtlasLayout());
         case 2:
-            return start(PassShader::kDebrisPieces, Text(debris_glsl::kDebrisPiecesVs, debris_glsl::kDebrisPiecesVsSize),
+            return start(kPiecesProgram, Text(debris_glsl::kDebrisPiecesVs, debris_glsl::kDebrisPiecesVsSize),
                          Text(debris_glsl::kDebrisPiecesFs, debris_glsl::kDebrisPiecesFsSize), LookLayout());
         default:
-            return start(PassShader::kDebrisComposite, fieldVertex,
+            return start(kCompositeProgram, fieldVertex,
                          Text(debris_glsl::kDebrisCompositeFs, debris_glsl::kDebrisCompositeFsSize), LookLayout());
     }
 }

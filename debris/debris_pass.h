@@ -13,8 +13,7 @@
 #include "debris/debris_clock.h"
 #include "sdk/multi_target_framebuffer.h"
 #include "debris/debris_materials.h"
-#include "frame/framework_config.h"
-#include "frame/pass_program.h"
+#include "frame/pass_family.h"
 #include "frame/shared_target_pool.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/render_target.h"
@@ -32,6 +31,9 @@ struct DebrisControls {          // filled once per frame by the framework
     float inertia = 1.f;         // "Inertia"
 };
 
+// The controls of the frame's, made safe for debris.
+DebrisControls DebrisControlsOf(const FrameControls& controls);
+
 struct DebrisInputs {            // this frame's fields and host viewport
     // Current physics field (RGBA16F, 480 x field height): rg the body velocity (x 1.6 = uv/s).
     GLuint physicsField = 0;
@@ -46,8 +48,14 @@ struct DebrisInputs {            // this frame's fields and host viewport
     int viewportX = 0, viewportY = 0, viewportWidth = 0, viewportHeight = 0;  // host viewport
 };
 
-class DebrisPass {
+class DebrisPass : public PassFamily {
 public:
+    // Its programs, by the names a test may replace their text under.
+    static constexpr std::string_view kSimulationProgram = "debris simulation";
+    static constexpr std::string_view kAtlasProgram = "debris atlas";
+    static constexpr std::string_view kPiecesProgram = "debris pieces";
+    static constexpr std::string_view kCompositeProgram = "debris composite";
+
     static constexpr int kPieceCount = 96;
     static constexpr int kStageCount = 4;
     static constexpr int kAtlasWidth = 384;
@@ -75,13 +83,21 @@ public:
     void Run(const DebrisControls& controls, const DebrisInputs& inputs);
     // GL release: programs, the ten state textures, geometry, accumulation targets and the hold
     // on the colour target. Counter, particle time and current set persist.
-    void Release();
+    void Release() override;
     // Starts linking the four programs in the background, ahead of their first use (debris is
     // off at instantiation); Prepare then waits for them without debris.
     void BeginPrograms();
     // Polls the programs linking in the background, so that a finished link is settled (and
     // its shader objects freed) at once; true once none is linking.
-    bool SettleLinks();
+    bool SettleLinks() override;
+
+    // ---- As a pass family of the frame pipeline, which calls Prepare(w, h) when it chooses the
+    // frame's route: the main pass then draws into ColourTarget.
+    bool Init(const PassSetup& setup) override;
+    void StartPrograms() override { BeginPrograms(); }
+    bool Prepare(const FrameState& state) override { return state.route == MainRoute::kDebris; }
+    void Run(FrameState& state) override;
+    int ProgramsHeld() const override;
 
     // Read-only, for tests and diagnostics.
     std::uint32_t Counter() const { return clock_.counter; }

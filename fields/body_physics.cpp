@@ -13,17 +13,17 @@ enum PhysicsUniform { kFieldTexel, kDt, kWarm, kInertia };
 enum LowPassUniform { kAspYX };
 }  // namespace
 
-bool BodyPhysicsPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
-                           const ffglex::ScreenQuad& quad) {
-    quad_ = &quad;
-    withInertia_ = config.genericInertia;
+bool BodyPhysicsPass::Init(const PassSetup& setup) {
+    quad_ = &setup.quad;
+    withInertia_ = setup.config.genericInertia;
+    const PassProgramBuilder& builder = setup.builder;
     const bool withInertia = withInertia_;
     const ffglex::UniformLayout physics{
         {"fieldTexel", "dt", "warm", "inertia"},
         {{"fieldTex", units::kPassInput0}, {"physTex", units::kPassInput1}, {"physVTex", units::kPassInput2}}};
     const ffglex::UniformLayout lowPass{{"aspYX"}, {{"physTex", units::kPassInput0}}};
-    return builder.Build(program_, PassShader::kPhysics, {glsl::kPhysics, glsl::kPhysicsSize}, physics) &&
-           (!withInertia || builder.Build(inertiaProgram_, PassShader::kInertiaLowPass,
+    return builder.Build(program_, kProgram, {glsl::kPhysics, glsl::kPhysicsSize}, physics) &&
+           (!withInertia || builder.Build(inertiaProgram_, kInertiaProgram,
                                           {glsl::kInertiaLowpass, glsl::kInertiaLowpassSize}, lowPass));
 }
 
@@ -32,7 +32,7 @@ bool BodyPhysicsPass::ReadyAt(int fieldHeight) const {
            (!withInertia_ || inertia_.Present()) && physics_.Current().Height() == fieldHeight;
 }
 
-bool BodyPhysicsPass::Resize(int fieldHeight) {
+bool BodyPhysicsPass::ResizeTargets(int fieldHeight) {
     ReleaseTargets();
     const int w = kFieldWidth;
     const bool made = physics_.Create(w, fieldHeight, GL_RGBA16F) && spring_.Create(w, fieldHeight, GL_RGBA16F) &&
@@ -51,14 +51,22 @@ bool BodyPhysicsPass::Resize(int fieldHeight) {
     return true;
 }
 
-void BodyPhysicsPass::Run(const FrameContext& frame, const FrameControls& controls,
-                          const ffglex::RenderTarget& maskField) {
+void BodyPhysicsPass::Run(FrameState& state) {
+    if (state.fieldsWanted) RunPasses(state);
+    state.fields.physics = Field().Texture();
+    state.inertiaField = inertia_.Texture();
+}
+
+void BodyPhysicsPass::RunPasses(const FrameState& state) {
+    const FrameContext& frame = state.frame;
+    const FrameControls& controls = state.controls;
+    ffglex::ScopedViewport viewport(0, 0, kFieldWidth, frame.fieldHeight);
     {
         // Index 1 - current is the member both pairs write next.
         ffglex::ScopedFramebuffer target(both_[1 - physics_.Index()].Framebuffer());
         ffglex::ScopedProgram program(program_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(units::kPassInput0, maskField.Texture());
+        units.Bind(units::kPassInput0, state.fields.mask);
         units.Bind(units::kPassInput1, physics_.Current().Texture());
         units.Bind(units::kPassInput2, spring_.Current().Texture());
         program_.SetVec2(kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);

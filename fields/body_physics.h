@@ -2,9 +2,9 @@
 // and the inertia low-pass for big outputs.
 #pragma once
 
-#include "frame/frame_context.h"
-#include "frame/framework_config.h"
-#include "frame/pass_program.h"
+#include <string_view>
+
+#include "fields/field_pass.h"
 #include "frame/ping_pong.h"
 #include "sdk/multi_target_framebuffer.h"
 #include "sdk/render_target.h"
@@ -13,19 +13,20 @@
 
 namespace zelto {
 
-class BodyPhysicsPass {
+class BodyPhysicsPass : public FieldPass {
 public:
+    static constexpr std::string_view kProgram = "physics";
+    static constexpr std::string_view kInertiaProgram = "inertia low-pass";
+
     // The physics program, and the inertia low-pass when the effect uses generic inertia.
-    bool Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
-    // (Re)creates the physics and spring pairs (and the inertia field) at 480 x fieldHeight,
-    // cleared; all or nothing. Restarts the warm-up.
-    bool Resize(int fieldHeight);
-    bool ReadyAt(int fieldHeight) const;
-    // Expects the viewport at the field size (the fields stage sets it). `maskField` is the
-    // stabilised mask field of this frame.
-    void Run(const FrameContext& frame, const FrameControls& controls, const ffglex::RenderTarget& maskField);
-    void ReleaseTargets();
-    void Release();
+    bool Init(const PassSetup& setup) override;
+    // The physics and spring pairs (and the inertia field).
+    bool ResizeTargets(int fieldHeight) override;
+    bool ReadyAt(int fieldHeight) const override;
+    // Reads this frame's stabilised mask field; adds the physics field and the inertia field.
+    void Run(FrameState& state) override;
+    void ReleaseTargets() override;
+    void Release() override;
 
     // rg body velocity, ba spring displacement.
     const ffglex::RenderTarget& Field() const { return physics_.Current(); }
@@ -34,9 +35,11 @@ public:
     // The nine-tap average of the displacement, made at field resolution for big outputs.
     const ffglex::RenderTarget& InertiaField() const { return inertia_; }
     const WarmUp& PhysicsWarmUp() const { return warmUp_; }
-    int ProgramsHeld() const { return (program_.IsReady() ? 1 : 0) + (inertiaProgram_.IsReady() ? 1 : 0); }
+    int ProgramsHeld() const override { return (program_.IsReady() ? 1 : 0) + (inertiaProgram_.IsReady() ? 1 : 0); }
 
 private:
+    void RunPasses(const FrameState& state);
+
     const ffglex::ScreenQuad* quad_ = nullptr;
     bool withInertia_ = false;
     ffglex::Shader program_;

@@ -23,21 +23,20 @@ const ffglex::UniformLayout& RevealLayout() {
 
 }  // namespace
 
-bool InputStabilisationPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
-                                  const ffglex::ScreenQuad& quad) {
-    config_ = &config;
-    builder_ = &builder;
-    quad_ = &quad;
+bool InputStabilisationPass::Init(const PassSetup& setup) {
+    config_ = &setup.config;
+    builder_ = &setup.builder;
+    quad_ = &setup.quad;
     const ffglex::UniformLayout layout{{"amin", "warm"},
                                        {{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
     // Off at instantiation unless "Scope" is "Person": linked in the background.
-    return builder.BuildInBackground(program_, PassShader::kInputStabilise,
-                                     {glsl::kInputStabilise, glsl::kInputStabiliseSize}, layout);
+    return builder_->BuildInBackground(program_, kProgram, {glsl::kInputStabilise, glsl::kInputStabiliseSize},
+                                       layout);
 }
 
-void InputStabilisationPass::BeginReveal() {
+void InputStabilisationPass::StartPrograms() {
     if (!config_->motionReveal || revealBuildFailed_ || revealProgram_.Holds()) return;
-    if (!builder_->BuildInBackground(revealProgram_, PassShader::kReveal, {glsl::kReveal, glsl::kRevealSize},
+    if (!builder_->BuildInBackground(revealProgram_, kRevealProgram, {glsl::kReveal, glsl::kRevealSize},
                                      RevealLayout()))
         revealBuildFailed_ = true;
 }
@@ -60,7 +59,9 @@ bool InputStabilisationPass::StabiliserReady() {
     }
 }
 
-void InputStabilisationPass::Resize(const FrameContext& frame, const FrameControls& controls) {
+bool InputStabilisationPass::Prepare(const FrameState& state) {
+    const FrameContext& frame = state.frame;
+    const FrameControls& controls = state.controls;
     runs_ = false;
     revealRuns_ = false;
     // ---- Decision. A restart after a pause begins cold: the pair's previous member is stale.
@@ -71,7 +72,7 @@ void InputStabilisationPass::Resize(const FrameContext& frame, const FrameContro
     if ((!smoothing && !revealWanted) || stabiliserFailed_ || !StabiliserReady()) {
         active_ = false;
         revealActive_ = false;
-        return;
+        return true;
     }
     if (!active_) {
         warmUp_.Restart();
@@ -97,7 +98,7 @@ void InputStabilisationPass::Resize(const FrameContext& frame, const FrameContro
         height_ = 0;
         warmUp_.Restart();
         revealWarmUp_.Restart();
-        if (!pair_.Create(width, height, GL_RGBA8)) return;  // host input this frame; retried next
+        if (!pair_.Create(width, height, GL_RGBA8)) return true;  // host input this frame; retried next
         // A cold frame still reads the previous colour where the current alpha is tiny.
         pair_.Clear();
         width_ = width;
@@ -105,6 +106,7 @@ void InputStabilisationPass::Resize(const FrameContext& frame, const FrameContro
     }
     runs_ = true;
     revealRuns_ = revealWanted && PrepareReveal(width, height);
+    return true;
 }
 
 bool InputStabilisationPass::PrepareReveal(int width, int height) {
@@ -120,8 +122,7 @@ bool InputStabilisationPass::PrepareReveal(int width, int height) {
             revealBuildFailed_ = true;
             return false;
         case ProgramReadiness::kNotStarted:
-            if (!builder_->Build(revealProgram_, PassShader::kReveal, {glsl::kReveal, glsl::kRevealSize},
-                                 RevealLayout())) {
+            if (!builder_->Build(revealProgram_, kRevealProgram, {glsl::kReveal, glsl::kRevealSize}, RevealLayout())) {
                 revealBuildFailed_ = true;
                 return false;
             }
@@ -139,8 +140,14 @@ bool InputStabilisationPass::PrepareReveal(int width, int height) {
     return revealPair_.Present();
 }
 
-void InputStabilisationPass::Run(const FrameContext& frame, const FrameControls& controls) {
-    if (!runs_) return;
+void InputStabilisationPass::Run(FrameState& state) {
+    const FrameContext& frame = state.frame;
+    if (runs_) RunPasses(frame, state.controls);
+    state.fields.input = runs_ ? pair_.Current().Texture() : frame.inputTexture;
+    state.revealField = revealPair_.Present() ? RevealField().Texture() : 0;
+}
+
+void InputStabilisationPass::RunPasses(const FrameContext& frame, const FrameControls& controls) {
     {
         ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
         ffglex::ScopedViewport viewport(0, 0, width_, height_);

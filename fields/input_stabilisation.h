@@ -3,34 +3,34 @@
 // "stab" stage with viewports of their own, and hand the host's viewport back.
 #pragma once
 
-#include "frame/frame_context.h"
-#include "frame/framework_config.h"
-#include "frame/pass_program.h"
+#include <string_view>
+
+#include "frame/pass_family.h"
 #include "frame/ping_pong.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
 
 namespace zelto {
 
-class InputStabilisationPass {
+class InputStabilisationPass : public PassFamily {
 public:
-    // Builds the stabiliser; the reveal program is built on its first use. Without the
-    // configuration's motion reveal the reveal never runs.
-    bool Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
+    static constexpr std::string_view kProgram = "input stabilise";
+    static constexpr std::string_view kRevealProgram = "reveal";
+
+    // Starts linking the stabiliser in the background (off at instantiation unless "Scope" is
+    // "Person"). Without the configuration's motion reveal the reveal never runs.
+    bool Init(const PassSetup& setup) override;
+    // Starts linking the reveal program in the background, ahead of its first use.
+    void StartPrograms() override;
+    bool SettleLinks() override;
     // This frame's decision, and the pair at the input's layout when the pass runs: the only
     // place its targets are made. The reveal's program and pair are prepared here as well.
-    void Resize(const FrameContext& frame, const FrameControls& controls);
-    // Runs what Resize decided.
-    void Run(const FrameContext& frame, const FrameControls& controls);
-    // The input every later pass of the frame reads: the stabilised frame when the pass ran
-    // this frame, else the host's.
-    GLuint Output(const FrameContext& frame) const { return runs_ ? pair_.Current().Texture() : frame.inputTexture; }
-    void Release();
-    // Starts linking the reveal program in the background, ahead of its first use.
-    void BeginReveal();
-    // Polls the stabiliser and reveal programs linking in the background, so that a finished
-    // link is settled (and its shader objects freed) at once; true once neither is linking.
-    bool SettleLinks();
+    // Never stops the frame: without its targets or program the frame goes unstabilised.
+    bool Prepare(const FrameState& state) override;
+    // Runs what Prepare decided; sets the input every later pass reads (the stabilised frame
+    // when the pass ran this frame, else the host's) and the reveal field.
+    void Run(FrameState& state) override;
+    void Release() override;
 
     const PingPongPair& Pair() const { return pair_; }
     int Width() const { return width_; }
@@ -44,9 +44,10 @@ public:
     const WarmUp& RevealWarmUp() const { return revealWarmUp_; }
     bool RevealActive() const { return revealActive_; }
     bool RevealBuildFailed() const { return revealBuildFailed_; }
-    int ProgramsHeld() const { return (program_.Holds() ? 1 : 0) + (revealProgram_.Holds() ? 1 : 0); }
+    int ProgramsHeld() const override { return (program_.Holds() ? 1 : 0) + (revealProgram_.Holds() ? 1 : 0); }
 
 private:
+    void RunPasses(const FrameContext& frame, const FrameControls& controls);
     bool StabiliserReady();
     bool PrepareReveal(int width, int height);
     void RunReveal(const FrameContext& frame, const FrameControls& controls);

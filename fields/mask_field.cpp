@@ -19,18 +19,18 @@ enum StabiliserUniform { kStabiliserAmin, kStabiliserWarm };
 
 }  // namespace
 
-bool MaskFieldPass::Init(const FrameworkConfig&, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
-    quad_ = &quad;
+bool MaskFieldPass::Init(const PassSetup& setup) {
+    quad_ = &setup.quad;
+    const PassProgramBuilder& builder = setup.builder;
     const ffglex::UniformLayout mask{{"maxUV", "fieldTexel", "maskMode", "lumaKey"},
                                      {{"inputTexture", units::kPassInput0}}};
     const ffglex::UniformLayout blur{{"dir", "passIndex"}, {{"src", units::kPassInput0}}};
     const ffglex::UniformLayout stabiliser{{"amin", "warm"},
                                            {{"curTex", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
-    return builder.Build(maskProgram_, PassShader::kMask, {glsl::kMask, glsl::kMaskSize}, mask) &&
-           builder.Build(blurProgram_, PassShader::kSeparableBlur,
-                         {glsl::kSeparableBlur, glsl::kSeparableBlurSize}, blur) &&
-           builder.Build(stabiliserProgram_, PassShader::kFieldStabilise,
-                         {glsl::kFieldStabilise, glsl::kFieldStabiliseSize}, stabiliser);
+    return builder.Build(maskProgram_, kMaskProgram, {glsl::kMask, glsl::kMaskSize}, mask) &&
+           builder.Build(blurProgram_, kBlurProgram, {glsl::kSeparableBlur, glsl::kSeparableBlurSize}, blur) &&
+           builder.Build(stabiliserProgram_, kStabiliserProgram, {glsl::kFieldStabilise, glsl::kFieldStabiliseSize},
+                         stabiliser);
 }
 
 bool MaskFieldPass::ReadyAt(int fieldHeight) const {
@@ -38,7 +38,7 @@ bool MaskFieldPass::ReadyAt(int fieldHeight) const {
            maskField_.Height() == fieldHeight;
 }
 
-bool MaskFieldPass::Resize(int fieldHeight) {
+bool MaskFieldPass::ResizeTargets(int fieldHeight) {
     ReleaseTargets();
     const bool made = maskField_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) &&
                       blurScratch_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) &&
@@ -55,15 +55,23 @@ bool MaskFieldPass::Resize(int fieldHeight) {
     return true;
 }
 
-void MaskFieldPass::Run(const FrameContext& frame, const FrameControls& controls, GLuint input) {
+void MaskFieldPass::Run(FrameState& state) {
+    if (state.fieldsWanted) RunPasses(state);
+    state.fields.mask = Field().Texture();
+}
+
+void MaskFieldPass::RunPasses(const FrameState& state) {
+    const FrameContext& frame = state.frame;
+    const FrameControls& controls = state.controls;
     const ffglex::ScreenQuad& quad = *quad_;
+    ffglex::ScopedViewport viewport(0, 0, kFieldWidth, frame.fieldHeight);
     // "Full Frame" scope makes the whole picture the subject, whatever the mask source says.
     const float maskMode = controls.scope < 0.5f ? kMaskModeFullFrame : controls.maskSource;
     {
         ffglex::ScopedFramebuffer target(maskField_.Framebuffer());
         ffglex::ScopedProgram program(maskProgram_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(units::kPassInput0, input);
+        units.Bind(units::kPassInput0, state.fields.input);
         maskProgram_.SetVec2(kMaskMaxUV, frame.maxU, frame.maxV);
         maskProgram_.SetVec2(kMaskFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
         maskProgram_.SetFloat(kMaskMode, maskMode);

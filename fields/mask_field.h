@@ -3,9 +3,9 @@
 // temporal stabilisation whose current member every consumer reads.
 #pragma once
 
-#include "frame/frame_context.h"
-#include "frame/framework_config.h"
-#include "frame/pass_program.h"
+#include <string_view>
+
+#include "fields/field_pass.h"
 #include "frame/ping_pong.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"
@@ -13,18 +13,21 @@
 
 namespace zelto {
 
-class MaskFieldPass {
+class MaskFieldPass : public FieldPass {
 public:
+    // Its programs, by the names a test may replace their text under.
+    static constexpr std::string_view kMaskProgram = "mask";
+    static constexpr std::string_view kBlurProgram = "separable blur";
+    static constexpr std::string_view kStabiliserProgram = "field stabilise";
+
     // Builds the mask, blur and field-stabiliser programs; false at the first that fails.
-    bool Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
-    // (Re)creates the targets at 480 x fieldHeight, cleared; all or nothing. Restarts the warm-up.
-    bool Resize(int fieldHeight);
-    bool ReadyAt(int fieldHeight) const;
-    // Expects the viewport at the field size (the fields stage sets it).
-    // `input` is the frame's input, stabilised when that pass ran.
-    void Run(const FrameContext& frame, const FrameControls& controls, GLuint input);
-    void ReleaseTargets();
-    void Release();
+    bool Init(const PassSetup& setup) override;
+    bool ResizeTargets(int fieldHeight) override;
+    bool ReadyAt(int fieldHeight) const override;
+    // Reads the frame's input (stabilised when that pass ran); adds the mask field.
+    void Run(FrameState& state) override;
+    void ReleaseTargets() override;
+    void Release() override;
 
     // The stabilised mask field every later pass reads: r coverage, g small blur, b wide blur,
     // a luma.
@@ -32,9 +35,11 @@ public:
     const ffglex::RenderTarget& UnstabilisedField() const { return maskField_; }
     const ffglex::RenderTarget& BlurScratch() const { return blurScratch_; }
     const WarmUp& StabilisationWarmUp() const { return warmUp_; }
-    int ProgramsHeld() const;
+    int ProgramsHeld() const override;
 
 private:
+    void RunPasses(const FrameState& state);
+
     const ffglex::ScreenQuad* quad_ = nullptr;
     ffglex::Shader maskProgram_;
     ffglex::Shader blurProgram_;

@@ -11,20 +11,20 @@ namespace {
 enum MotionUniform { kMaxUV, kFieldTexel, kSens, kDecay, kWarm };
 }  // namespace
 
-bool MotionFieldPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
-                           const ffglex::ScreenQuad& quad) {
-    quad_ = &quad;
-    if (!config.motionAnalysis) return true;
+bool MotionFieldPass::Init(const PassSetup& setup) {
+    quad_ = &setup.quad;
+    runs_ = setup.config.motionAnalysis;
+    if (!runs_) return true;
     const ffglex::UniformLayout layout{{"maxUV", "fieldTexel", "sens", "decay", "warm"},
                                        {{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
-    return builder.Build(program_, PassShader::kMotionField, {glsl::kMotionField, glsl::kMotionFieldSize}, layout);
+    return setup.builder.Build(program_, kProgram, {glsl::kMotionField, glsl::kMotionFieldSize}, layout);
 }
 
 bool MotionFieldPass::ReadyAt(int fieldHeight) const {
     return pair_.Present() && pair_.Current().Height() == fieldHeight;
 }
 
-bool MotionFieldPass::Resize(int fieldHeight) {
+bool MotionFieldPass::ResizeTargets(int fieldHeight) {
     ReleaseTargets();
     if (!pair_.Create(kFieldWidth, fieldHeight, GL_RGBA16F)) return false;
     pair_.Clear();
@@ -32,12 +32,19 @@ bool MotionFieldPass::Resize(int fieldHeight) {
     return true;
 }
 
-void MotionFieldPass::Run(const FrameContext& frame, const FrameControls& controls, GLuint input) {
-    {
+void MotionFieldPass::Run(FrameState& state) {
+    if (!runs_) {
+        state.fields.motion = 0;
+        return;
+    }
+    if (state.fieldsWanted) {
+        const FrameContext& frame = state.frame;
+        const FrameControls& controls = state.controls;
+        ffglex::ScopedViewport viewport(0, 0, kFieldWidth, frame.fieldHeight);
         ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
         ffglex::ScopedProgram program(program_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(units::kPassInput0, input);
+        units.Bind(units::kPassInput0, state.fields.input);
         units.Bind(units::kPassInput1, pair_.Current().Texture());
         program_.SetVec2(kMaxUV, frame.maxU, frame.maxV);
         program_.SetVec2(kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
@@ -46,9 +53,10 @@ void MotionFieldPass::Run(const FrameContext& frame, const FrameControls& contro
         program_.SetFloat(kDecay, FrameDecay(controls.motionDecay, frame.previousFrameStepSeconds));
         program_.SetFloat(kWarm, warmUp_.Warm() ? 1.f : 0.f);
         quad_->Draw();
+        pair_.Flip();
+        warmUp_.Step();
     }
-    pair_.Flip();
-    warmUp_.Step();
+    state.fields.motion = Field().Texture();
 }
 
 void MotionFieldPass::ReleaseTargets() { pair_.Release(); }

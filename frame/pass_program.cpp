@@ -6,30 +6,30 @@ namespace zelto {
 
 std::string_view FieldVertexText() { return {glsl::kFieldVertex, glsl::kFieldVertexSize}; }
 
-bool PassProgramBuilder::Build(ffglex::Shader& program, PassShader which, std::string_view ownFragment,
+bool PassProgramBuilder::Build(ffglex::Shader& program, std::string_view name, std::string_view ownFragment,
                                const ffglex::UniformLayout& layout) const {
-    return Build(program, which, FieldVertexText(), ownFragment, layout);
+    return Build(program, name, FieldVertexText(), ownFragment, layout);
 }
 
-bool PassProgramBuilder::Build(ffglex::Shader& program, PassShader which, std::string_view vertex,
+bool PassProgramBuilder::Build(ffglex::Shader& program, std::string_view name, std::string_view vertex,
                                std::string_view ownFragment, const ffglex::UniformLayout& layout) const {
-    return Start(program, which, vertex, ownFragment, layout, /*background=*/false);
+    return Start(program, name, vertex, ownFragment, layout, /*background=*/false);
 }
 
-bool PassProgramBuilder::BuildInBackground(ffglex::Shader& program, PassShader which, std::string_view ownFragment,
+bool PassProgramBuilder::BuildInBackground(ffglex::Shader& program, std::string_view name, std::string_view ownFragment,
                                            const ffglex::UniformLayout& layout) const {
-    return Start(program, which, FieldVertexText(), ownFragment, layout, /*background=*/true);
+    return Start(program, name, FieldVertexText(), ownFragment, layout, /*background=*/true);
 }
 
-bool PassProgramBuilder::BuildInBackground(ffglex::Shader& program, PassShader which, std::string_view vertex,
+bool PassProgramBuilder::BuildInBackground(ffglex::Shader& program, std::string_view name, std::string_view vertex,
                                            std::string_view ownFragment, const ffglex::UniformLayout& layout) const {
-    return Start(program, which, vertex, ownFragment, layout, /*background=*/true);
+    return Start(program, name, vertex, ownFragment, layout, /*background=*/true);
 }
 
-bool PassProgramBuilder::Start(ffglex::Shader& program, PassShader which, std::string_view vertex,
+bool PassProgramBuilder::Start(ffglex::Shader& program, std::string_view name, std::string_view vertex,
                                std::string_view ownFragment, const ffglex::UniformLayout& layout,
                                bool background) const {
-    const std::string_view replacement = PassFragmentText(which);
+    const std::string_view replacement = PassFragmentText(name);
     const std::string_view fragment = replacement.empty() ? ownFragment : replacement;
     return background ? program.CompileInBackground(vertex, fragment, layout) : program.Compile(vertex, fragment, layout);
 }
@@ -48,6 +48,6 @@ ProgramReadiness Readiness(ffglex::Shader& program) {
     return ProgramReadiness::kFailed;
 }
 
-std::string_view PassProgramBuilder::PassFragmentText(PassShader) const { return {}; }
+std::string_view PassProgramBuilder::PassFragmentText(std::string_view) const { return {}; }
 
 }  // namespace zelto

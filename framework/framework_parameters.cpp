@@ -76,6 +76,7 @@ void FXBase::ResolveControlIndices() {
     indices_.lumaKey = indexOf("Luma_Key");
     indices_.renderScale = indexOf("Render_Scale");
     indices_.delay = indexOf("Delay");
+    indices_.studio3D = indexOf("Studio_3D");
 }
 
 float FXBase::ValueAt(int index, float fallback) const {
@@ -93,6 +94,7 @@ void FXBase::ReadControls(FrameControls& controls) const {
     controls.ground = ValueAt(indices_.ground, missing.ground);
     controls.material = ValueAt(indices_.material, missing.material);
     controls.edgeSmooth = ValueAt(indices_.edgeSmooth, missing.edgeSmooth);
+    controls.hasInertia = indices_.inertia >= 0;
     controls.inertia = ValueAt(indices_.inertia, missing.inertia);
     controls.scope = ValueAt(indices_.scope, missing.scope);
     controls.maskSource = ValueAt(indices_.maskSource, missing.maskSource);
@@ -101,6 +103,10 @@ void FXBase::ReadControls(FrameControls& controls) const {
     controls.renderScale = ValueAt(indices_.renderScale, missing.renderScale);
     controls.hasDelay = indices_.delay >= 0;
     controls.delay = ValueAt(indices_.delay, missing.delay);
+    controls.studio3D = ValueAt(indices_.studio3D, missing.studio3D);
+    controls.featureSwitchCount = indices_.featureSwitchCount;
+    for (int i = 0; i < indices_.featureSwitchCount; ++i)
+        controls.featureSwitches[i] = ValueAt(indices_.featureSwitches[i], 0.f);
 }
 
 }  // namespace zelto

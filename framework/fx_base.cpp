@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "diagnostics/pass_timing.h"
-#include "frame/field_size.h"
+#include "framework/effect_uniforms.h"
 #include "sdk/plugin_dispatch.h"
 
 namespace zelto {
 
 FXBase::FXBase()
-    : ffglqs::Effect(/*supportTopLeftTextureOrientation=*/false), perfLog_(ffglex::RegisteredPluginName()) {
+    : ffglqs::Effect(/*supportTopLeftTextureOrientation=*/false),
+      pipeline_(*this, ffglex::RegisteredPluginName()) {
     SetMinInputs(1);
     SetMaxInputs(1);
 }
@@ -17,15 +17,14 @@ FXBase::FXBase()
 FXBase::~FXBase() = default;
 
 void FXBase::SetupFramework(const FrameworkOptions& options) {
-    FrameworkConfig& config = config_;
+    FrameworkConfig config;
     config.make3D = options.make3D;
     config.autoMaterial = std::clamp(options.autoMaterial, 0, kDebrisMaterialCount - 1);
     config.scope = options.scope;
     config.brandEnabled = options.brand;
     config.memory = options.memory;
-    config.memory.historyCount = std::clamp(config.memory.historyCount, 0, 4);
+    config.memory.historyCount = std::clamp(config.memory.historyCount, 0, MemoryTextures::kHistorySlots);
     config.memory.stateIterations = std::max(1, config.memory.stateIterations);
-    featureSwitches_ = options.featureSwitches;
     AddFrameworkParameters(options.source, options.inertia, config);
     ResolveControlIndices();
 
@@ -35,34 +34,27 @@ void FXBase::SetupFramework(const FrameworkOptions& options) {
     switches.motionReveal = config.motionReveal;
     switches.brandEnabled = config.brandEnabled;
     SetFragmentShader(ComposeMainText(options.source, switches, options.builtins));
-    ResolveFeatureSwitches();
-    mainVariants_.Setup(switches, FragmentText(), featureSwitches_);
     if (config.memory.preEnabled) config.preSource = ComposePreText(options.source);
     if (config.memory.stateEnabled) config.stateSource = ComposeStateText(options.source);
+    pipeline_.Setup(config, switches, FragmentText(), ResolveFeatureSwitches(options.featureSwitches));
 }
 
-void FXBase::ResolveFeatureSwitches() {
-    auto indexOf = [this](std::string_view name) {
-        for (unsigned i = 0; i < GetNumParams(); ++i)
-            if (ParamAt(i)->GetName() == name) return static_cast<int>(i);
-        return -1;
-    };
-    studio3DIndex_ = indexOf("Studio_3D");
+std::vector<std::string> FXBase::ResolveFeatureSwitches(const std::vector<std::string>& names) {
     // A switch names one of the effect's parameters; one that does not exist is dropped.
     std::vector<std::string> known;
-    for (const std::string& name : featureSwitches_) {
-        const int index = indexOf(name);
-        if (index < 0 || known.size() == static_cast<std::size_t>(kMaxEffectSwitches)) continue;
-        featureSwitchIndices_[known.size()] = index;
+    for (const std::string& name : names) {
+        const ffglqs::Param* param = FindParam(name);
+        if (param == nullptr || known.size() == static_cast<std::size_t>(FrameControls::kMaxFeatureSwitches)) continue;
+        for (unsigned i = 0; i < GetNumParams(); ++i)
+            if (ParamAt(i) == param) indices_.featureSwitches[known.size()] = static_cast<int>(i);
         known.push_back(name);
     }
-    featureSwitches_ = std::move(known);
+    indices_.featureSwitchCount = static_cast<int>(known.size());
+    return known;
 }
 
-std::string_view FXBase::PassFragmentText(PassShader) const { return {}; }
-
 void FXBase::AddEffectUniforms(ffglex::UniformLayout& layout) const {
-    const FrameworkConfig& config = config_;
+    const FrameworkConfig& config = Config();
     FrameworkSamplers samplers;
     samplers.motionField = config.motionAnalysis;
     samplers.inertiaField = config.genericInertia;
@@ -73,12 +65,10 @@ void FXBase::AddEffectUniforms(ffglex::UniformLayout& layout) const {
     AddFrameworkUniforms(layout, samplers);
 }
 
-bool FXBase::BuildEffectProgram(ffglex::Shader& program, const std::string& composedSource) {
-    return program.Compile(EffectVertexText(), BuildFragmentText(composedSource), EffectLayout());
-}
-
-bool FXBase::BeginMainVariant(ffglex::Shader& program, const std::string& composedText) {
-    return program.CompileInBackground(VertexText(), BuildFragmentText(composedText), EffectLayout());
+bool FXBase::BuildEffectProgram(ffglex::Shader& program, const std::string& composedText, EffectProgram kind) {
+    if (kind == EffectProgram::kMainVariant)
+        return program.CompileInBackground(VertexText(), BuildFragmentText(composedText), EffectLayout());
+    return program.Compile(EffectVertexText(), BuildFragmentText(composedText), EffectLayout());
 }
 
 void FXBase::SendEffectUniforms(const ffglex::Shader& program) {
@@ -87,48 +77,22 @@ void FXBase::SendEffectUniforms(const ffglex::Shader& program) {
 }
 
 ffgl::Value FXBase::InitGLResources() {
-    GLint maxTextureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    maxTextureSize_ = maxTextureSize;
-
-    // In pass order; the first program that fails ends the initialisation, and the SDK's GL
-    // release then gives back what was built.
-    const FrameworkConfig& config = config_;
-    const PassProgramBuilder& builder = *this;
-    FramePasses& passes = passes_;
-    const bool built = passes.mask.Init(config, builder, quad_) && passes.motion.Init(config, builder, quad_) &&
-                       passes.memory.Init(config, builder, quad_, *this) &&
-                       passes.physics.Init(config, builder, quad_) &&
-                       passes.stabilisation.Init(config, builder, quad_);
-    if (!built) return ffgl::kFailure;
-    passes.main.Init(config, builder, quad_);
-    passes.debris.Init(config, builder, quad_);
-    PassTimingAttach();
-    timingAttached_ = true;
-    return ffgl::kSuccess;
+    // The first family that fails ends the initialisation; the SDK's GL release then gives
+    // back what was built.
+    return pipeline_.InitGL(quad_) ? ffgl::kSuccess : ffgl::kFailure;
 }
 
-void FXBase::ReleaseGLResources() {
-    passes_.stabilisation.Release();
-    passes_.mask.Release();
-    passes_.motion.Release();
-    passes_.physics.Release();
-    passes_.memory.Release();
-    passes_.main.Release();
-    mainVariants_.Release();
-    passes_.debris.Release();
-    optionalProgramsBegun_ = false;
-    backgroundLinksSettled_ = false;
-    fieldHeight_ = 0;
-    perfLog_.ReleaseGLResources();
-    if (timingAttached_) PassTimingDetach();
-    timingAttached_ = false;
+ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frame) {
+    ReadControls(controls_);
+    HostFrame host;
+    host.declaredWidth = static_cast<int>(HostViewport().width);
+    host.declaredHeight = static_cast<int>(HostViewport().height);
+    host.time = HostTime();
+    host.timeUnitSeconds = HostTimeUnitSeconds();
+    host.barPhase = HostBarPhase();
+    return pipeline_.RenderFrame(frame, host, controls_, shader_);
 }
 
-int FXBase::ProgramsHeld() const {
-    return passes_.stabilisation.ProgramsHeld() + passes_.mask.ProgramsHeld() +
-           (passes_.motion.ProgramReady() ? 1 : 0) + passes_.physics.ProgramsHeld() +
-           passes_.memory.ProgramsHeld() + (passes_.main.BlitProgramReady() ? 1 : 0);
-}
+void FXBase::ReleaseGLResources() { pipeline_.ReleaseGL(); }
 
 }  // namespace zelto

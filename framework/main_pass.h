@@ -1,67 +1,68 @@
-// The main pass: the choice of target (the debris colour target, a scaled target from the
-// shared pool, or the host's framebuffer), the effect's main program drawn there with every
-// framework input bound, and the blit that upscales a scaled target.
+// The main pass and the blit. The main pass draws the effect's main program (the general one
+// or a variant) with every framework input bound into the frame's main target: the host's
+// framebuffer, the blit's scaled target, or the debris colour target. The blit upscales a
+// scaled target into the host's framebuffer.
 #pragma once
 
-#include "frame/frame_context.h"
-#include "frame/framework_config.h"
-#include "frame/pass_program.h"
+#include <string_view>
+
+#include "frame/pass_family.h"
 #include "frame/shared_target_pool.h"
-#include "framework/effect_uniforms.h"
-#include "framework/memory_passes.h"
-#include "sdk/gl_scopes.h"
-#include "sdk/render_target.h"
-#include "sdk/screen_quad.h"
+#include "framework/effect_hooks.h"
 #include "sdk/shader.h"
 
 namespace zelto {
 
-// Where the main program draws this frame.
-enum class MainRoute { kDirect, kScaled, kDebris };
-
-// The effect's hooks around the main draw.
-class MainDrawHooks {
+class MainPass : public PassFamily {
 public:
-    virtual ~MainDrawHooks() = default;
-    virtual void BeforeDraw(const ffglex::Shader& program) = 0;
-    virtual void AfterDraw() = 0;
+    explicit MainPass(EffectHooks& effect) : effect_(&effect) {}
+
+    bool Init(const PassSetup& setup) override;
+    bool Prepare(const FrameState& state) override { return state.mainProgram != nullptr; }
+    // Draws state.mainProgram into state.mainTarget (cleared first, at its size) or, when null,
+    // into the framebuffer the host bound, at its viewport; the effect's hooks around the draw.
+    void Run(FrameState& state) override;
+    void Release() override {}
+    int ProgramsHeld() const override { return 0; }  // the main programs are the SDK's and the variants'
+
+private:
+    EffectHooks* effect_;
+    const FrameworkConfig* config_ = nullptr;
+    const ffglex::ScreenQuad* quad_ = nullptr;
 };
 
-// The main program's inputs from the fields stage.
-struct MainPassInputs {
-    FieldTextures fields;
-    GLuint inertiaField = 0;  // for big outputs
-    GLuint revealField = 0;   // 0 when no reveal field exists
-    const MemoryPasses* memory = nullptr;  // what the effect's memory passes made, if any
-};
-
-class MainPass {
+class BlitPass : public PassFamily {
 public:
-    void Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad);
-    // Scaled route's target: below render scale 0.999, the blit program (built on first use,
-    // a failure remembered) and a pool target at the internal size. False renders directly.
-    bool PrepareScaled(const FrameContext& frame);
-    // Draws `mainProgram` into `offscreen` (cleared first, at its size) or, when null, into
-    // the framebuffer the host bound, at its viewport.
-    void Draw(const FrameContext& frame, const ffglex::Shader& mainProgram, const MainPassInputs& inputs,
-              const ffglex::RenderTarget* offscreen, MainDrawHooks& hooks) const;
+    static constexpr std::string_view kProgram = "blit copy";
+
+    bool Init(const PassSetup& setup) override;
+    // Starts linking the copy program in the background: off at instantiation unless
+    // "Render_Scale" starts below full.
+    void StartPrograms() override;
+    bool SettleLinks() override;
+    // Below render scale 0.999 and unless the debris pass took the main pass: a pool target at
+    // the internal size, which becomes the frame's main target. Without its program (a failed
+    // build is remembered until Release) or target the frame renders at full size.
+    bool PrepareTarget(FrameState& state);
+    bool Prepare(const FrameState& state) override { return state.route == MainRoute::kScaled; }
     // The scaled target upscaled into the host's framebuffer at the host viewport.
-    void Blit(const FrameContext& frame);
-    void Release();
+    void Run(FrameState& state) override;
+    void Release() override;
+    int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
 
     const ffglex::RenderTarget* ScaledTarget() const { return SharedTargetPool::Target(scaledTarget_); }
     SharedTargetPool::Handle ScaledTargetHandle() const { return scaledTarget_; }
     int ScaledWidth() const { return scaledWidth_; }
     int ScaledHeight() const { return scaledHeight_; }
-    bool BlitFailed() const { return blitFailed_; }
-    bool BlitProgramReady() const { return blitProgram_.IsReady(); }
+    bool BlitFailed() const { return failed_; }
 
 private:
-    const FrameworkConfig* config_ = nullptr;
+    bool ProgramReady();
+
     const PassProgramBuilder* builder_ = nullptr;
     const ffglex::ScreenQuad* quad_ = nullptr;
-    ffglex::Shader blitProgram_;
-    bool blitFailed_ = false;
+    ffglex::Shader program_;
+    bool failed_ = false;
     SharedTargetPool::Handle scaledTarget_ = nullptr;
     int scaledWidth_ = 0;
     int scaledHeight_ = 0;

@@ -42,7 +42,7 @@ std::string MainVariants::VariantText(MainFeatureSet set) const {
     return text + generalBody_;
 }
 
-ffglex::Shader* MainVariants::Select(MainFeatureSet wanted, MainVariantBuilder& builder) {
+ffglex::Shader* MainVariants::Select(MainFeatureSet wanted, EffectHooks& effect) {
     PollLinking();
     selected_ = generalSet_;
     if (wanted == generalSet_) return nullptr;
@@ -57,7 +57,7 @@ ffglex::Shader* MainVariants::Select(MainFeatureSet wanted, MainVariantBuilder& 
     if (linking_ >= 0) return nullptr;
     Variant& variant = variants_.emplace_back();
     variant.set = wanted;
-    if (builder.BeginMainVariant(variant.program, VariantText(wanted)))
+    if (effect.BuildEffectProgram(variant.program, VariantText(wanted), EffectProgram::kMainVariant))
         linking_ = static_cast<int>(variants_.size()) - 1;
     else
         variant.failed = true;  // the general program serves this set until the GL release

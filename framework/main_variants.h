@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/frame_context.h"
 #include "framework/composition.h"
+#include "framework/effect_hooks.h"
 #include "sdk/shader.h"
 
 namespace zelto {
@@ -24,7 +26,7 @@ constexpr MainFeatureSet kFeatureInertia = 1u << 0;
 constexpr MainFeatureSet kFeatureStudio3D = 1u << 1;
 constexpr MainFeatureSet kFeatureReveal = 1u << 2;
 constexpr MainFeatureSet kFirstEffectSwitch = 1u << 3;
-constexpr int kMaxEffectSwitches = 8;
+constexpr int kMaxEffectSwitches = FrameControls::kMaxFeatureSwitches;
 
 // The controls that decide the feature set, read once per frame. A feature is on exactly when
 // the general program's own test for it passes, so a variant draws the same pixels.
@@ -35,13 +37,6 @@ struct MainFeatureControls {
     float motion = 0.f;
     const float* effectSwitches = nullptr;  // the effect's switch parameters' values
     int effectSwitchCount = 0;
-};
-
-// The effect's side: starts linking a main program from a composed text.
-class MainVariantBuilder {
-public:
-    virtual ~MainVariantBuilder() = default;
-    virtual bool BeginMainVariant(ffglex::Shader& program, const std::string& composedText) = 0;
 };
 
 class MainVariants {
@@ -59,8 +54,9 @@ public:
     std::string VariantText(MainFeatureSet set) const;
 
     // The program to draw for `wanted`: its variant once linked, null for the general program.
-    // Starts the variant's link when none is linking, and polls the one that is.
-    ffglex::Shader* Select(MainFeatureSet wanted, MainVariantBuilder& builder);
+    // Starts the variant's link (in the background, built like the effect's main program) when
+    // none is linking, and polls the one that is.
+    ffglex::Shader* Select(MainFeatureSet wanted, EffectHooks& effect);
     // GL release: every variant is given back; the next GL initialisation builds them anew.
     void Release();
 

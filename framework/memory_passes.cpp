@@ -1,4 +1,4 @@
-// Sections: sizes, set-up and targets, history, pre-pass, state, main-pass bindings.
+// Sections: sizes, bindings, history, pre-pass, state.
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +15,35 @@ constexpr double kMemoryAreaCap = 2073600.0;  // 1920 x 1080
 
 namespace u = effect_uniforms;
 enum HistoryUniform { kHistoryMaxUV };
+
+// The inputs the pre-pass and state programs share with the main program: the standard and
+// parameter uniforms, the input, the mask field, the motion and physics fields.
+void BindEffectInputs(EffectHooks& effect, const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
+                      const FrameState& state) {
+    const FrameContext& frame = state.frame;
+    const FieldTextures& fields = state.fields;
+    effect.SendEffectUniforms(program);
+    units.Bind(units::kInput, fields.input);
+    program.SetVec2(u::kMaxUV, frame.maxU, frame.maxV);
+    units.Bind(units::kMaskField, fields.mask);
+    program.SetVec2(u::kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
+    program.SetFloat(u::kBeatClock, frame.beatClock);
+    if (fields.motion != 0) units.Bind(units::kMotionField, fields.motion);
+    units.Bind(units::kPhysField, fields.physics);
+}
+
+// The state and pre-pass textures, with their uniforms, where they exist.
+void BindStateAndPre(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const MemoryTextures& memory) {
+    if (memory.state != 0) {
+        units.Bind(units::kStateTex, memory.state);
+        program.SetVec2(u::kStateTexel, memory.stateTexelX, memory.stateTexelY);
+        program.SetFloat(u::kStateDt, memory.stateStepSeconds);
+    }
+    if (memory.pre != 0) {
+        units.Bind(units::kPreTex, memory.pre);
+        program.SetVec2(u::kPreTexel, memory.preTexelX, memory.preTexelY);
+    }
+}
 
 int RoundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -52,196 +81,209 @@ void PrePassSize(int internalWidth, int internalHeight, float scale, double pixe
     CapArea(width, height, std::max(4096.0, pixelCap));
 }
 
-bool MemoryPasses::Init(const FrameworkConfig& config, const PassProgramBuilder& builder,
-                        const ffglex::ScreenQuad& quad, EffectPrograms& effect) {
-    quad_ = &quad;
-    effect_ = &effect;
-    settings_ = &config.memory;
-    const ffglex::UniformLayout history{{"maxUV"}, {{"inputTexture", units::kPassInput0}}};
-    return (!settings_->stateEnabled || effect.BuildEffectProgram(stateProgram_, config.stateSource)) &&
-           (!settings_->preEnabled || effect.BuildEffectProgram(preProgram_, config.preSource)) &&
-           (settings_->historyCount <= 0 || builder.Build(historyProgram_, PassShader::kHistoryCopy,
-                                                         {glsl::kHistoryCopy, glsl::kHistoryCopySize}, history));
+void BindMemoryTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const MemoryTextures& memory) {
+    if (memory.historyCount > 0) {
+        for (int i = 0; i < MemoryTextures::kHistorySlots; ++i) units.Bind(units::kEchoFirst + i, memory.history[i]);
+        program.SetVec4(u::kEchoAge, memory.historyAges[0], memory.historyAges[1], memory.historyAges[2],
+                        memory.historyAges[3]);
+        program.SetInt(u::kEchoCount, memory.historyCount);
+    }
+    BindStateAndPre(program, units, memory);
 }
 
-void MemoryPasses::Resize(const FrameContext& frame) {
-    if (settings_->historyCount > 0) {
-        int w = 0, h = 0;
-        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_->historyScale, w, h);
-        if (w != history_.width || h != history_.height || !history_.targets[0].Present()) {
-            for (auto& target : history_.targets) target.Release();
-            bool created = true;
-            for (int i = 0; i < settings_->historyCount && created; ++i)
-                created = history_.targets[i].Create(w, h, GL_RGBA8);
-            history_.width = created ? w : 0;
-            history_.height = created ? h : 0;
-            history_.refill = true;
-        }
-    }
-    if (settings_->preEnabled) {
-        int w = 0, h = 0;
-        PrePassSize(frame.internalWidth, frame.internalHeight, settings_->preScale, settings_->prePixelCap,
-                    settings_->preFixedWidth, settings_->preFixedHeight, w, h);
-        if (w != prePass_.width || h != prePass_.height || !prePass_.target.Present()) {
-            const GLenum format = settings_->preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
-            const bool created = prePass_.target.Create(w, h, format);
-            prePass_.width = created ? w : 0;
-            prePass_.height = created ? h : 0;
-        }
-    }
-    if (settings_->stateEnabled) {
-        int w = 0, h = 0;
-        MemorySize(frame.viewportWidth, frame.viewportHeight, settings_->stateScale, w, h);
-        if (w != state_.width || h != state_.height || !state_.pair.Member(0).Present()) {
-            state_.pair.Release();
-            const bool created = state_.pair.Create(w, h, GL_RGBA16F);
-            state_.width = created ? w : 0;
-            state_.height = created ? h : 0;
-            state_.reset = created;
-        }
-    }
+// ---------------------------------------------------------------- history
+bool HistoryPass::Init(const PassSetup& setup) {
+    quad_ = &setup.quad;
+    count_ = setup.config.memory.historyCount;
+    scale_ = setup.config.memory.historyScale;
+    interval_ = setup.config.memory.historyInterval;
+    if (count_ <= 0) return true;
+    const ffglex::UniformLayout layout{{"maxUV"}, {{"inputTexture", units::kPassInput0}}};
+    return setup.builder.Build(program_, kProgram, {glsl::kHistoryCopy, glsl::kHistoryCopySize}, layout);
 }
 
-void MemoryPasses::RunHistory(const FrameContext& frame, const FrameControls& controls, GLuint input) {
-    const int count = settings_->historyCount;
-    const bool refill = history_.refill;
-    history_.refill = false;
+bool HistoryPass::Prepare(const FrameState& state) {
+    if (count_ <= 0) return false;
+    int w = 0, h = 0;
+    MemorySize(state.frame.viewportWidth, state.frame.viewportHeight, scale_, w, h);
+    if (w != frames_.width || h != frames_.height || !frames_.targets[0].Present()) {
+        for (auto& target : frames_.targets) target.Release();
+        bool created = true;
+        for (int i = 0; i < count_ && created; ++i) created = frames_.targets[i].Create(w, h, GL_RGBA8);
+        frames_.width = created ? w : 0;
+        frames_.height = created ? h : 0;
+        frames_.refill = true;
+    }
+    return true;
+}
+
+void HistoryPass::Run(FrameState& state) {
+    const FrameContext& frame = state.frame;
+    const int count = count_;
+    const bool refill = frames_.refill;
+    frames_.refill = false;
     const double now = frame.hostTime;
-    const double sinceLast = now - history_.lastCapture;
-    const bool fillAll = history_.lastCapture < 0.0 || sinceLast < 0.0 || sinceLast > 1.5 || refill;
-    const double elapsed = history_.lastCapture < 0.0 ? 1e9 : sinceLast;
-    double interval = settings_->historyInterval;
-    if (controls.hasDelay) interval = std::max(0.02, static_cast<double>(controls.delay));
-    if (history_.width <= 0 || !(fillAll || elapsed >= interval)) return;
-
-    {
-        ffglex::ScopedProgram program(historyProgram_.Program());
-        ffglex::ScopedTextureUnits units;
-        ffglex::ScopedViewport viewport(0, 0, history_.width, history_.height);
-        units.Bind(units::kPassInput0, input);
-        historyProgram_.SetVec2(kHistoryMaxUV, frame.maxU, frame.maxV);
-        const int first = fillAll ? 0 : history_.writeIndex;
-        const int last = fillAll ? count - 1 : history_.writeIndex;
-        for (int slot = first; slot <= last; ++slot) {
-            ffglex::ScopedFramebuffer target(history_.targets[slot].Framebuffer());
-            quad_->Draw();
-            history_.captureTimes[slot] = now;
+    const double sinceLast = now - frames_.lastCapture;
+    const bool fillAll = frames_.lastCapture < 0.0 || sinceLast < 0.0 || sinceLast > 1.5 || refill;
+    const double elapsed = frames_.lastCapture < 0.0 ? 1e9 : sinceLast;
+    double interval = interval_;
+    if (state.controls.hasDelay) interval = std::max(0.02, static_cast<double>(state.controls.delay));
+    if (frames_.width > 0 && (fillAll || elapsed >= interval)) {
+        {
+            ffglex::ScopedProgram program(program_.Program());
+            ffglex::ScopedTextureUnits units;
+            ffglex::ScopedViewport viewport(0, 0, frames_.width, frames_.height);
+            units.Bind(units::kPassInput0, state.fields.input);
+            program_.SetVec2(kHistoryMaxUV, frame.maxU, frame.maxV);
+            const int first = fillAll ? 0 : frames_.writeIndex;
+            const int last = fillAll ? count - 1 : frames_.writeIndex;
+            for (int slot = first; slot <= last; ++slot) {
+                ffglex::ScopedFramebuffer target(frames_.targets[slot].Framebuffer());
+                quad_->Draw();
+                frames_.captureTimes[slot] = now;
+            }
         }
+        frames_.writeIndex = fillAll ? 0 : (frames_.writeIndex + 1) % count;
+        frames_.lastCapture = now;
     }
-    history_.writeIndex = fillAll ? 0 : (history_.writeIndex + 1) % count;
-    history_.lastCapture = now;
+
+    MemoryTextures& memory = state.memory;
+    memory.historyCount = frames_.width > 0 ? count : 0;
+    if (memory.historyCount == 0) return;
+    for (int i = 0; i < MemoryTextures::kHistorySlots; ++i) {
+        // Newest first; slots beyond the n-th repeat the oldest.
+        const int j = std::min(i, count - 1);
+        const int slot = ((frames_.writeIndex - 1 - j) % count + count) % count;
+        memory.history[i] = frames_.targets[slot].Texture();
+        const double age = frame.hostTime - frames_.captureTimes[slot];
+        memory.historyAges[i] = age > 0.0 ? static_cast<float>(age) : 0.f;
+    }
 }
 
-// The inputs the pre-pass and state programs share with the main program: the standard and
-// parameter uniforms, the input, the mask field, the motion and physics fields.
-void MemoryPasses::BindEffectInputs(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
-                                    const FrameContext& frame, const FieldTextures& fields) {
-    effect_->SendEffectUniforms(program);
-    units.Bind(units::kInput, fields.input);
-    program.SetVec2(u::kMaxUV, frame.maxU, frame.maxV);
-    units.Bind(units::kMaskField, fields.mask);
-    program.SetVec2(u::kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
-    program.SetFloat(u::kBeatClock, frame.beatClock);
-    if (fields.motion != 0) units.Bind(units::kMotionField, fields.motion);
-    units.Bind(units::kPhysField, fields.physics);
+void HistoryPass::Release() {
+    program_.Release();
+    for (auto& target : frames_.targets) target.Release();
+    frames_.width = frames_.height = 0;
+    frames_.writeIndex = 0;
+    frames_.lastCapture = -1.0;
+    frames_.refill = false;
 }
 
-void MemoryPasses::RunPrePass(const FrameContext& frame, const FieldTextures& fields) {
-    if (prePass_.width <= 0) return;
-    ffglex::ScopedFramebuffer target(prePass_.target.Framebuffer());
-    ffglex::ScopedViewport viewport(0, 0, prePass_.width, prePass_.height);
-    ffglex::ScopedProgram program(preProgram_.Program());
-    ffglex::ScopedTextureUnits units;
-    BindEffectInputs(preProgram_, units, frame, fields);
-    preProgram_.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(frame.internalWidth),
-                        static_cast<float>(frame.internalHeight));
-    preProgram_.SetVec2(u::kPreTexel, 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
-    quad_->Draw();
+// ---------------------------------------------------------------- pre-pass
+bool PrePass::Init(const PassSetup& setup) {
+    quad_ = &setup.quad;
+    settings_ = &setup.config.memory;
+    return !settings_->preEnabled ||
+           effect_->BuildEffectProgram(program_, setup.config.preSource, EffectProgram::kMemoryPass);
 }
 
-void MemoryPasses::RunStatePasses(const FrameContext& frame, const FieldTextures& fields) {
+bool PrePass::Prepare(const FrameState& state) {
+    if (!settings_->preEnabled) return false;
+    int w = 0, h = 0;
+    PrePassSize(state.frame.internalWidth, state.frame.internalHeight, settings_->preScale, settings_->prePixelCap,
+                settings_->preFixedWidth, settings_->preFixedHeight, w, h);
+    if (w != target_.width || h != target_.height || !target_.target.Present()) {
+        const GLenum format = settings_->preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
+        const bool created = target_.target.Create(w, h, format);
+        target_.width = created ? w : 0;
+        target_.height = created ? h : 0;
+    }
+    return target_.width > 0;
+}
+
+void PrePass::Run(FrameState& state) {
+    const FrameContext& frame = state.frame;
+    const float texelX = 1.f / static_cast<float>(target_.width), texelY = 1.f / static_cast<float>(target_.height);
+    {
+        ffglex::ScopedFramebuffer target(target_.target.Framebuffer());
+        ffglex::ScopedViewport viewport(0, 0, target_.width, target_.height);
+        ffglex::ScopedProgram program(program_.Program());
+        ffglex::ScopedTextureUnits units;
+        BindEffectInputs(*effect_, program_, units, state);
+        program_.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(frame.internalWidth),
+                         static_cast<float>(frame.internalHeight));
+        program_.SetVec2(u::kPreTexel, texelX, texelY);
+        quad_->Draw();
+    }
+    state.memory.pre = target_.target.Texture();
+    state.memory.preTexelX = texelX;
+    state.memory.preTexelY = texelY;
+}
+
+void PrePass::Release() {
+    program_.Release();
+    target_.target.Release();
+    target_.width = target_.height = 0;
+}
+
+// ---------------------------------------------------------------- state
+bool StatePass::Init(const PassSetup& setup) {
+    quad_ = &setup.quad;
+    settings_ = &setup.config.memory;
+    return !settings_->stateEnabled ||
+           effect_->BuildEffectProgram(program_, setup.config.stateSource, EffectProgram::kMemoryPass);
+}
+
+bool StatePass::Prepare(const FrameState& state) {
+    if (!settings_->stateEnabled) return false;
+    int w = 0, h = 0;
+    MemorySize(state.frame.viewportWidth, state.frame.viewportHeight, settings_->stateScale, w, h);
+    if (w != targets_.width || h != targets_.height || !targets_.pair.Member(0).Present()) {
+        targets_.pair.Release();
+        const bool created = targets_.pair.Create(w, h, GL_RGBA16F);
+        targets_.width = created ? w : 0;
+        targets_.height = created ? h : 0;
+        targets_.reset = created;
+    }
+    return true;
+}
+
+void StatePass::Run(FrameState& state) {
     // Starts again from transparent black after a reallocation, on the first frame, after
     // host time runs backwards and after a pause of more than a second.
-    const bool reset = state_.reset;
-    state_.reset = false;
-    const double now = frame.hostTime;
-    const double since = now - state_.clock;
-    if (reset || state_.clock == -1.0 || since < 0.0 || since > 1.0) {
-        state_.stepSeconds = static_cast<float>(1.0 / 60.0);
-        if (state_.width > 0) state_.pair.Clear();
+    const bool reset = targets_.reset;
+    targets_.reset = false;
+    const double now = state.frame.hostTime;
+    const double since = now - targets_.clock;
+    if (reset || targets_.clock == -1.0 || since < 0.0 || since > 1.0) {
+        targets_.stepSeconds = static_cast<float>(1.0 / 60.0);
+        if (targets_.width > 0) targets_.pair.Clear();
     } else {
-        state_.stepSeconds = static_cast<float>(std::clamp(since, 1.0 / 240.0, 1.0 / 15.0));
+        targets_.stepSeconds = static_cast<float>(std::clamp(since, 1.0 / 240.0, 1.0 / 15.0));
     }
-    state_.clock = now;
-    if (state_.width <= 0) return;
+    targets_.clock = now;
+    if (targets_.width <= 0) return;
 
-    ffglex::ScopedViewport viewport(0, 0, state_.width, state_.height);
+    MemoryTextures& memory = state.memory;
+    memory.stateTexelX = 1.f / static_cast<float>(targets_.width);
+    memory.stateTexelY = 1.f / static_cast<float>(targets_.height);
+    memory.stateStepSeconds = targets_.stepSeconds;
+    ffglex::ScopedViewport viewport(0, 0, targets_.width, targets_.height);
     for (int iteration = 0; iteration < settings_->stateIterations; ++iteration) {
+        // Each iteration reads the state the last one wrote.
+        memory.state = targets_.pair.Current().Texture();
         {
-            ffglex::ScopedFramebuffer target(state_.pair.Next().Framebuffer());
-            ffglex::ScopedProgram program(stateProgram_.Program());
+            ffglex::ScopedFramebuffer target(targets_.pair.Next().Framebuffer());
+            ffglex::ScopedProgram program(program_.Program());
             ffglex::ScopedTextureUnits units;
-            BindEffectInputs(stateProgram_, units, frame, fields);
-            stateProgram_.SetInt(u::kStateIter, iteration);
-            stateProgram_.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(frame.viewportWidth),
-                                  static_cast<float>(frame.viewportHeight));
-            BindStateAndPreTextures(stateProgram_, units);
+            BindEffectInputs(*effect_, program_, units, state);
+            program_.SetInt(u::kStateIter, iteration);
+            program_.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(state.frame.viewportWidth),
+                             static_cast<float>(state.frame.viewportHeight));
+            BindStateAndPre(program_, units, memory);
             quad_->Draw();
         }
-        state_.pair.Flip();
+        targets_.pair.Flip();
     }
+    memory.state = targets_.pair.Current().Texture();
 }
 
-void MemoryPasses::BindForMainPass(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
-                                   const FrameContext& frame) const {
-    const int count = settings_->historyCount;
-    if (count > 0 && history_.width > 0) {
-        float ages[4] = {0, 0, 0, 0};
-        for (int i = 0; i < 4; ++i) {
-            // Newest first; slots beyond the n-th repeat the oldest.
-            const int j = std::min(i, count - 1);
-            const int slot = ((history_.writeIndex - 1 - j) % count + count) % count;
-            units.Bind(units::kEchoFirst + i, history_.targets[slot].Texture());
-            const double age = frame.hostTime - history_.captureTimes[slot];
-            ages[i] = age > 0.0 ? static_cast<float>(age) : 0.f;
-        }
-        program.SetVec4(u::kEchoAge, ages[0], ages[1], ages[2], ages[3]);
-        program.SetInt(u::kEchoCount, count);
-    }
-    BindStateAndPreTextures(program, units);
-}
-
-void MemoryPasses::BindStateAndPreTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const {
-    if (settings_->stateEnabled && state_.width > 0) {
-        units.Bind(units::kStateTex, state_.pair.Current().Texture());
-        program.SetVec2(u::kStateTexel, 1.f / static_cast<float>(state_.width), 1.f / static_cast<float>(state_.height));
-        program.SetFloat(u::kStateDt, state_.stepSeconds);
-    }
-    if (settings_->preEnabled && prePass_.width > 0) {
-        units.Bind(units::kPreTex, prePass_.target.Texture());
-        program.SetVec2(u::kPreTexel, 1.f / static_cast<float>(prePass_.width), 1.f / static_cast<float>(prePass_.height));
-    }
-}
-
-void MemoryPasses::Release() {
-    historyProgram_.Release();
-    preProgram_.Release();
-    stateProgram_.Release();
-    for (auto& target : history_.targets) target.Release();
-    history_.width = history_.height = 0;
-    history_.writeIndex = 0;
-    history_.lastCapture = -1.0;
-    history_.refill = false;
-    prePass_.target.Release();
-    prePass_.width = prePass_.height = 0;
-    state_.pair.Release();
-    state_.width = state_.height = 0;
-    state_.clock = -1.0;
-    state_.reset = false;
-}
-
-int MemoryPasses::ProgramsHeld() const {
-    return (historyProgram_.IsReady() ? 1 : 0) + (preProgram_.IsReady() ? 1 : 0) + (stateProgram_.IsReady() ? 1 : 0);
+void StatePass::Release() {
+    program_.Release();
+    targets_.pair.Release();
+    targets_.width = targets_.height = 0;
+    targets_.clock = -1.0;
+    targets_.reset = false;
 }
 
 }  // namespace zelto

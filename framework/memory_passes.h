@@ -1,14 +1,14 @@
-// The optional effect memory: history frames of the input, the pre-pass that draws an
-// effect's smooth part at reduced size, and the state passes that feed an effect's own
-// previous output back to it. Korvo enables none of them.
+// The optional effect memory, three pass families: history frames of the input, the pre-pass
+// that draws an effect's smooth part at reduced size, and the state passes that feed an
+// effect's own previous output back to it. Korvo enables none of them. The pre-pass and state
+// programs are built like the effect's main program.
 #pragma once
 
-#include <string>
+#include <string_view>
 
-#include "frame/frame_context.h"
-#include "frame/framework_config.h"
-#include "frame/pass_program.h"
+#include "frame/pass_family.h"
 #include "frame/ping_pong.h"
+#include "framework/effect_hooks.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"
@@ -23,44 +23,79 @@ void MemorySize(int viewportWidth, int viewportHeight, float scale, int& width, 
 void PrePassSize(int internalWidth, int internalHeight, float scale, double pixelCap, int fixedWidth,
                  int fixedHeight, int& width, int& height);
 
-// The effect's side of its pre-pass and state programs, which are built like its main program.
-class EffectPrograms {
-public:
-    virtual ~EffectPrograms() = default;
-    virtual bool BuildEffectProgram(ffglex::Shader& program, const std::string& composedSource) = 0;
-    // The standard and parameter uniforms the main program also receives.
-    virtual void SendEffectUniforms(const ffglex::Shader& program) = 0;
-};
+// The memory textures on a program built like the main program (the main program, the state
+// program), with their uniforms.
+void BindMemoryTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const MemoryTextures& memory);
 
-class MemoryPasses {
+class HistoryPass : public PassFamily {
 public:
-    // Builds, in this order, the state, pre-pass and history programs the configuration asks for.
-    bool Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad,
-              EffectPrograms& effect);
-    // (Re)creates the targets whose size this frame changes: the only place they are made.
-    void Resize(const FrameContext& frame);
-    void RunHistory(const FrameContext& frame, const FrameControls& controls, GLuint input);
-    void RunPrePass(const FrameContext& frame, const FieldTextures& fields);
-    void RunStatePasses(const FrameContext& frame, const FieldTextures& fields);
-    // The history, state and pre-pass textures for the main program, when allocated.
-    void BindForMainPass(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame) const;
-    void Release();
+    static constexpr std::string_view kProgram = "history copy";
 
-    struct History {
-        ffglex::RenderTarget targets[4];
+    bool Init(const PassSetup& setup) override;
+    // The targets at the viewport's memory size; made again (and all captured) when it changes.
+    bool Prepare(const FrameState& state) override;
+    // Captures the input every interval ("Delay" when the effect has one); adds the frames.
+    void Run(FrameState& state) override;
+    void Release() override;
+    int ProgramsHeld() const override { return program_.IsReady() ? 1 : 0; }
+
+    struct Frames {
+        ffglex::RenderTarget targets[MemoryTextures::kHistorySlots];
         int width = 0;
         int height = 0;
         int writeIndex = 0;
-        double captureTimes[4] = {0, 0, 0, 0};
+        double captureTimes[MemoryTextures::kHistorySlots] = {0, 0, 0, 0};
         double lastCapture = -1.0;
         bool refill = false;  // made again this frame: every slot is captured
     };
-    struct PrePass {
+    const Frames& HistoryFrames() const { return frames_; }
+
+private:
+    const ffglex::ScreenQuad* quad_ = nullptr;
+    int count_ = 0;  // 0..4, 0 is off
+    float scale_ = 0.5f;
+    float interval_ = 0.1f;
+    ffglex::Shader program_;
+    Frames frames_;
+};
+
+class PrePass : public PassFamily {
+public:
+    explicit PrePass(EffectHooks& effect) : effect_(&effect) {}
+
+    bool Init(const PassSetup& setup) override;
+    bool Prepare(const FrameState& state) override;
+    void Run(FrameState& state) override;
+    void Release() override;
+    int ProgramsHeld() const override { return program_.IsReady() ? 1 : 0; }
+
+    struct Target {
         ffglex::RenderTarget target;
         int width = 0;
         int height = 0;
     };
-    struct State {
+    const Target& PrePassTarget() const { return target_; }
+
+private:
+    EffectHooks* effect_;
+    const ffglex::ScreenQuad* quad_ = nullptr;
+    const MemorySettings* settings_ = nullptr;
+    ffglex::Shader program_;
+    Target target_;
+};
+
+class StatePass : public PassFamily {
+public:
+    explicit StatePass(EffectHooks& effect) : effect_(&effect) {}
+
+    bool Init(const PassSetup& setup) override;
+    bool Prepare(const FrameState& state) override;
+    // Its iterations, each reading the last; reads the pre-pass when there is one.
+    void Run(FrameState& state) override;
+    void Release() override;
+    int ProgramsHeld() const override { return program_.IsReady() ? 1 : 0; }
+
+    struct Targets {
         PingPongPair pair;
         int width = 0;
         int height = 0;
@@ -68,26 +103,14 @@ public:
         float stepSeconds = 1.0f / 60.0f;
         bool reset = false;  // made again this frame: starts from transparent black
     };
-    const History& HistoryFrames() const { return history_; }
-    const PrePass& PrePassTarget() const { return prePass_; }
-    const State& StateTargets() const { return state_; }
-    int ProgramsHeld() const;
+    const Targets& StateTargets() const { return targets_; }
 
 private:
-    void BindEffectInputs(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameContext& frame,
-                          const FieldTextures& fields);
-    void BindStateAndPreTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units) const;
-
+    EffectHooks* effect_;
     const ffglex::ScreenQuad* quad_ = nullptr;
-    EffectPrograms* effect_ = nullptr;
-    static inline const MemorySettings kNothingEnabled{};
-    const MemorySettings* settings_ = &kNothingEnabled;  // the instance's, from Init on
-    ffglex::Shader historyProgram_;
-    ffglex::Shader preProgram_;
-    ffglex::Shader stateProgram_;
-    History history_;
-    PrePass prePass_;
-    State state_;
+    const MemorySettings* settings_ = nullptr;
+    ffglex::Shader program_;
+    Targets targets_;
 };
 
 }  // namespace zelto

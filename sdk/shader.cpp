@@ -181,10 +181,14 @@ bool Shader::Build(const std::string& vertex, const std::string& geometry, const
     return true;
 }
 
-ProgramStatus Shader::Poll() {
+ProgramStatus Shader::Poll() { return Settle(/*wait=*/false); }
+
+ProgramStatus Shader::Wait() { return Settle(/*wait=*/true); }
+
+ProgramStatus Shader::Settle(bool wait) {
     ProgramEntry* entry = ProgramRegistry::Entry(handle_);
     if (entry == nullptr) return ProgramStatus::kFailed;
-    const ProgramStatus status = ResolveLink(*entry, /*wait=*/false);
+    const ProgramStatus status = ResolveLink(*entry, wait);
     if (status == ProgramStatus::kLinked && !obtained_) OnProgramObtained();
     if (status == ProgramStatus::kFailed) Release();
     return status;

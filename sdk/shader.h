@@ -67,6 +67,9 @@ public:
     // resolved), still linking, or failed (logged once by whichever holder saw it first; the
     // object then holds nothing).
     ProgramStatus Poll();
+    // Settles a program linking in the background now, waiting for the link if it has not
+    // finished: linked, or failed (released).
+    ProgramStatus Wait();
     void Release();
 
     bool IsReady() const { return ProgramRegistry::ProgramOf(handle_) != 0; }
@@ -88,6 +91,7 @@ public:
     void SetVec4(int index, float x, float y, float z, float w) const;
 
 private:
+    ProgramStatus Settle(bool wait);
     // Runs once whenever the object obtains a linked program (shared or freshly linked):
     // resolves the layout's locations and sets its sampler units.
     void OnProgramObtained();

@@ -85,8 +85,6 @@ IsfEffect::IsfEffect(std::shared_ptr<const IsfShader> shader) : isf_(std::move(s
     for (std::size_t i = 0; i < isf_->parameters.size(); ++i)
         SetParamDisplayName(static_cast<unsigned>(i), isf_->parameters[i].label);
     targets_.Configure(document.passes);
-    fieldControls_ = {FindParam("Scope"),     FindParam("Inertia"),  FindParam("Motion_Mode"),
-                      FindParam("Studio_3D"), FindParam("Material"), FindParam("Debris")};
 }
 
 IsfProgramTexts IsfEffect::ComposedTexts() const {
@@ -112,12 +110,10 @@ std::string IsfEffect::InputNamedLikeAControl() const {
     return {};
 }
 
-bool IsfEffect::FieldsWanted() const {
-    auto value = [](const ffglqs::Param* param) { return param != nullptr ? param->GetValue() : 1.f; };
-    const FieldControls& c = fieldControls_;
+bool IsfEffect::FieldsWanted(const FrameControls& c) const {
     // "Material" 0 is "None": debris needs a material and an amount.
-    return value(c.scope) > 0.5f || value(c.inertia) > 0.f || value(c.motionMode) > 0.5f ||
-           value(c.studio3D) > 0.001f || (value(c.material) >= 0.5f && value(c.debris) > 0.001f);
+    return c.scope > 0.5f || c.inertia > 0.f || c.motionMode > 0.5f || c.studio3D > 0.001f ||
+           (c.material >= 0.5f && c.debris > 0.001f);
 }
 
 std::string IsfEffect::IsfPassText() const { return BuildFragmentText(isf_->translation.fragmentSource); }

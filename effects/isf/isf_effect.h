@@ -66,21 +66,21 @@ public:
 
 protected:
     void AddEffectUniforms(ffglex::UniformLayout& layout) const override;
-    void AfterFields() override;
-    void BeforeMainDraw() override;
-    void AfterMainDraw() override;
+    void AfterFields(const FrameState& state) override;
+    void BeforeMainDraw(const ffglex::Shader& program, const FrameState& state) override;
+    void AfterMainDraw(const FrameState& state) override;
     // A generator analyses a transparent picture; a filter or transition without its inputs
     // fails the frame.
     const ffgl::TextureInfo* StandInInput() const override { return GetMinInputs() == 0 ? &standIn_ : nullptr; }
     // A shader reads no analysis field: they run only while a framework control uses them.
-    bool FieldsWanted() const override;
+    bool FieldsWanted(const FrameControls& controls) const override;
 
 private:
     bool NeedsPassProgram() const;
     bool CreateImportedTextures();
     void ReadInputValues();
     // The host's video input `index` this frame, or the transparent stand-in when it has none.
-    const ffgl::TextureInfo& HostInput(int index) const;
+    const ffgl::TextureInfo& HostInput(const FrameState& state, int index) const;
     bool SizeTargets(const FrameContext& frame);
     // Whether every pass of this frame renders at the picture's size.
     bool EveryPassAtSize(const ffgl::TextureInfo& picture) const;
@@ -113,11 +113,6 @@ private:
     std::vector<char> eventNow_;        // true for this frame only
     bool targetsReady_ = false;
     std::optional<ffglex::ScopedTextureUnits> mainUnits_;  // the main pass's images
-    // The framework controls that use the analysis fields.
-    struct FieldControls {
-        const ffglqs::Param *scope = nullptr, *inertia = nullptr, *motionMode = nullptr, *studio3D = nullptr,
-                            *material = nullptr, *debris = nullptr;
-    } fieldControls_;
 };
 
 }  // namespace zelto

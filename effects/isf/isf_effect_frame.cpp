@@ -33,9 +33,9 @@ ffgl::Value IsfEffect::RenderFrame(const ffgl::ProcessFrame& frame) {
     return result;
 }
 
-const ffgl::TextureInfo& IsfEffect::HostInput(int index) const {
+const ffgl::TextureInfo& IsfEffect::HostInput(const FrameState& state, int index) const {
     // Input 0 is what the framework chose for the frame (the host's, or the stand-in).
-    if (index == 0) return LastFrame().hostInput != nullptr ? *LastFrame().hostInput : standIn_;
+    if (index == 0) return state.frame.hostInput != nullptr ? *state.frame.hostInput : standIn_;
     const ffgl::ProcessFrame* frame = frameInputs_;
     if (frame == nullptr || frame->inputs == nullptr || index >= static_cast<int>(frame->inputCount) ||
         frame->inputs[index] == nullptr)
@@ -74,15 +74,15 @@ bool IsfEffect::EveryPassAtSize(const ffgl::TextureInfo& picture) const {
     return true;
 }
 
-void IsfEffect::AfterFields() {
-    const FrameContext& frame = LastFrame();
+void IsfEffect::AfterFields(const FrameState& state) {
+    const FrameContext& frame = state.frame;
     targetsReady_ = SizeTargets(frame);
     // A picture read only at each pixel where every pass has its size is read texel for texel:
     // the shader makes each texel straight itself, and the copy's pass is saved. Inertia moves
     // the coordinate between texels.
-    const bool displaced = Config().genericInertia && LastControls().inertia > 0.f;
+    const bool displaced = Config().genericInertia && state.controls.inertia > 0.f;
     for (std::size_t i = 0; i < fedPictures_.size(); ++i) {
-        const ffgl::TextureInfo& picture = HostInput(static_cast<int>(i));
+        const ffgl::TextureInfo& picture = HostInput(state, static_cast<int>(i));
         const bool fed = &picture != &standIn_;
         fedPictures_[i] = fed ? &picture : nullptr;
         hostPictureRead_[i] = fed && readAtPixelOnly_[i] && targetsReady_ && !displaced && EveryPassAtSize(picture);
@@ -207,17 +207,15 @@ void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureU
     }
 }
 
-void IsfEffect::BeforeMainDraw() {
-    const FrameContext& frame = LastFrame();
+void IsfEffect::BeforeMainDraw(const ffglex::Shader& program, const FrameState& state) {
+    const FrameContext& frame = state.frame;
     mainUnits_.emplace();
-    // The program drawing: the general main program or a variant of it.
-    const ffglex::Shader& program = MainProgramDrawn();
     SendShaderUniforms(program, isf_->LastPass(), static_cast<float>(frame.internalWidth),
                        static_cast<float>(frame.internalHeight), frame.maxU, frame.maxV);
     BindImages(program, *mainUnits_);
 }
 
-void IsfEffect::AfterMainDraw() {
+void IsfEffect::AfterMainDraw(const FrameState&) {
     mainUnits_.reset();
     const int last = isf_->LastPass();
     if (targetsReady_ && targets_.WriteTarget(last) != nullptr) targets_.Written(last);

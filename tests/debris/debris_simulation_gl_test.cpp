@@ -489,9 +489,9 @@ TEST_F(DebrisSimulationGL, OffAndOnAgainContinues) {
 
 class BrokenPiecesBuilder : public PassProgramBuilder {
 protected:
-    std::string_view PassFragmentText(PassShader which) const override {
-        if (which == PassShader::kDebrisPieces) return "#version 410 core\nvoid main() { not glsl }\n";
-        return PassProgramBuilder::PassFragmentText(which);
+    std::string_view PassFragmentText(std::string_view name) const override {
+        if (name == DebrisPass::kPiecesProgram) return "#version 410 core\nvoid main() { not glsl }\n";
+        return PassProgramBuilder::PassFragmentText(name);
     }
 };
 

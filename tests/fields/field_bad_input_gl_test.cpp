@@ -50,9 +50,9 @@ protected:
 
     // The passes' targets, read back: every value finite.
     static void ExpectFinite(const FXBase& effect) {
-        EXPECT_TRUE(AllFinite(ReadTarget(effect.Passes().mask.UnstabilisedField()))) << "mask field";
-        EXPECT_TRUE(AllFinite(ReadTarget(effect.Passes().mask.BlurScratch()))) << "blur scratch";
-        EXPECT_TRUE(AllFinite(ReadTarget(effect.Passes().mask.Field()))) << "stabilised mask";
+        EXPECT_TRUE(AllFinite(ReadTarget(effect.Pipeline().Passes().mask.UnstabilisedField()))) << "mask field";
+        EXPECT_TRUE(AllFinite(ReadTarget(effect.Pipeline().Passes().mask.BlurScratch()))) << "blur scratch";
+        EXPECT_TRUE(AllFinite(ReadTarget(effect.Pipeline().Passes().mask.Field()))) << "stabilised mask";
     }
 
     HostFramebuffer target;
@@ -92,7 +92,7 @@ TEST_F(FieldBadInputGL, NonFiniteEmptyAndFullInputsKeepTheFieldsFinite) {
                 ASSERT_EQ(RunFrame(effect, input.Info(), target, kViewport, time), ffgl::kSuccess);
             }
             ExpectFinite(effect);
-            const RgbaFloatImage field = ReadTarget(effect.Passes().mask.Field());
+            const RgbaFloatImage field = ReadTarget(effect.Pipeline().Passes().mask.Field());
             // A non-finite texel counts as transparent black: no luma, and no mask in alpha mode.
             if (p.texels.At(10, 10)[3] != p.texels.At(10, 10)[3]) {
                 EXPECT_EQ(field.At(100, 100)[3], 0.f) << "luma inside the NaN block";
@@ -100,8 +100,8 @@ TEST_F(FieldBadInputGL, NonFiniteEmptyAndFullInputsKeepTheFieldsFinite) {
                     EXPECT_EQ(field.At(100, 100)[0], 0.f);
                 }
             }
-            if (effect.Passes().stabilisation.Pair().Present()) {
-                const RgbaFloatImage stabilised = ReadTarget(effect.Passes().stabilisation.Pair().Current());
+            if (effect.Pipeline().Passes().stabilisation.Pair().Present()) {
+                const RgbaFloatImage stabilised = ReadTarget(effect.Pipeline().Passes().stabilisation.Pair().Current());
                 EXPECT_TRUE(AllFinite(stabilised));
             }
             input.Release();
@@ -125,10 +125,10 @@ TEST_F(FieldBadInputGL, AFieldHeightChangeEveryFrameRestartsOnlyTheFieldWarmUp) 
         SCOPED_TRACE(i);
         effect.Resize({0, 0, kWidth, kHeight + static_cast<std::uint32_t>(10 * i)});
         ASSERT_EQ(RunFrame(effect, input.Info(), target, kViewport, time += 1.0 / 60), ffgl::kSuccess);
-        EXPECT_EQ(effect.Passes().mask.Field().Height(), FieldHeightFor(kWidth, kHeight + 10 * i));
-        EXPECT_EQ(effect.Passes().mask.StabilisationWarmUp().countdown, 1);
-        const RgbaFloatImage field = ReadTarget(effect.Passes().mask.UnstabilisedField());
-        const RgbaFloatImage stabilised = ReadTarget(effect.Passes().mask.Field());
+        EXPECT_EQ(effect.Pipeline().Passes().mask.Field().Height(), FieldHeightFor(kWidth, kHeight + 10 * i));
+        EXPECT_EQ(effect.Pipeline().Passes().mask.StabilisationWarmUp().countdown, 1);
+        const RgbaFloatImage field = ReadTarget(effect.Pipeline().Passes().mask.UnstabilisedField());
+        const RgbaFloatImage stabilised = ReadTarget(effect.Pipeline().Passes().mask.Field());
         EXPECT_TRUE(AllFinite(field));
         // A cold frame passes the field through (up to a half-float step: the pass samples at
         // interpolated texel centres).
@@ -137,8 +137,8 @@ TEST_F(FieldBadInputGL, AFieldHeightChangeEveryFrameRestartsOnlyTheFieldWarmUp) 
             worst = std::max(worst, double(std::abs(field.pixels[k] - stabilised.pixels[k])));
         EXPECT_LT(worst, 1e-3);
         EXPECT_NEAR(stabilised.At(240, 100)[0], 0.2, 2.0 / 255) << "the stabilised input's 8-bit alpha";
-        EXPECT_EQ(effect.Passes().stabilisation.StabilisationWarmUp().countdown, std::max(0, 1 - i));
-        EXPECT_EQ(effect.Passes().stabilisation.RevealWarmUp().countdown, std::max(0, 1 - i));
+        EXPECT_EQ(effect.Pipeline().Passes().stabilisation.StabilisationWarmUp().countdown, std::max(0, 1 - i));
+        EXPECT_EQ(effect.Pipeline().Passes().stabilisation.RevealWarmUp().countdown, std::max(0, 1 - i));
     }
     effect.DeInitGL();
     input.Release();
@@ -157,14 +157,14 @@ TEST_F(FieldBadInputGL, SteadyFramesMakeNoGlObjectsAndReleaseLeavesNone) {
             SCOPED_TRACE(scale);
             SetParam(effect, "Render_Scale", scale);
             for (int i = 0; i < 3; ++i) ASSERT_EQ(RunFrame(effect, input.Info(), target, kViewport, time += 1.0 / 60), ffgl::kSuccess);
-            ASSERT_TRUE(effect.Passes().stabilisation.RevealPair().Present());
+            ASSERT_TRUE(effect.Pipeline().Passes().stabilisation.RevealPair().Present());
             const std::uint64_t created = ffglex::gl::ObjectsCreated();
             for (int i = 0; i < 5; ++i) ASSERT_EQ(RunFrame(effect, input.Info(), target, kViewport, time += 1.0 / 60), ffgl::kSuccess);
             EXPECT_EQ(ffglex::gl::ObjectsCreated(), created);
         }
         effect.DeInitGL();
-        EXPECT_FALSE(effect.Passes().stabilisation.Pair().Present());
-        EXPECT_FALSE(effect.Passes().stabilisation.RevealPair().Present());
+        EXPECT_FALSE(effect.Pipeline().Passes().stabilisation.Pair().Present());
+        EXPECT_FALSE(effect.Pipeline().Passes().stabilisation.RevealPair().Present());
     }
     EXPECT_EQ(host::CountGlObjects(), before) << host::CountGlObjects().ToString();
     input.Release();

@@ -46,9 +46,9 @@ FieldProbeEffect::FieldProbeEffect() {
     SetupFramework(options);
 }
 
-std::string_view FieldProbeEffect::PassFragmentText(PassShader which) const {
-    if (breakReveal && which == PassShader::kReveal) return "#version 410 core\nnot glsl\n";
-    return FXBase::PassFragmentText(which);
+std::string_view FieldProbeEffect::PassFragmentText(std::string_view name) const {
+    if (breakReveal && name == InputStabilisationPass::kRevealProgram) return "#version 410 core\nnot glsl\n";
+    return FXBase::PassFragmentText(name);
 }
 
 void FieldsGlTest::SetUp() {

@@ -24,7 +24,7 @@ public:
     FieldProbeEffect();
 
 protected:
-    std::string_view PassFragmentText(PassShader which) const override;
+    std::string_view PassFragmentText(std::string_view name) const override;
 
 public:
     bool breakReveal = false;  // replace the reveal shader by text that does not compile

@@ -48,7 +48,7 @@ protected:
     }
 
     // The input texture every later pass of the last frame read.
-    GLuint FrameInput() const { return effect.LastFields().input; }
+    GLuint FrameInput() const { return effect.Pipeline().LastFrameState().fields.input; }
 
     FieldProbeEffect effect;
     HostFramebuffer target;
@@ -81,7 +81,7 @@ TEST_F(InputStabilisationGL, RunsForPersonSmoothingOrTheRevealAndRestartsColdAft
         SCOPED_TRACE(s.why);
         Controls(s.scope, s.edgeSmooth, s.motionMode, s.motion);
         Frame();
-        const InputStabilisationPass& stabilisation = effect.Passes().stabilisation;
+        const InputStabilisationPass& stabilisation = effect.Pipeline().Passes().stabilisation;
         EXPECT_EQ(stabilisation.Active(), s.runs);
         if (s.runs) {
             EXPECT_EQ(FrameInput(), stabilisation.Pair().Current().Texture()) << "later passes read the stabilised frame";
@@ -89,9 +89,9 @@ TEST_F(InputStabilisationGL, RunsForPersonSmoothingOrTheRevealAndRestartsColdAft
         } else {
             EXPECT_EQ(FrameInput(), input.Texture()) << "later passes read the host's texture";
         }
-        EXPECT_EQ(effect.Passes().stabilisation.RevealActive(), s.runs && s.motionMode > 0.5f);
+        EXPECT_EQ(effect.Pipeline().Passes().stabilisation.RevealActive(), s.runs && s.motionMode > 0.5f);
         if (s.revealCountdown >= 0) {
-            EXPECT_EQ(effect.Passes().stabilisation.RevealWarmUp().countdown, s.revealCountdown);
+            EXPECT_EQ(effect.Pipeline().Passes().stabilisation.RevealWarmUp().countdown, s.revealCountdown);
         }
     }
 }
@@ -131,10 +131,10 @@ TEST_F(InputStabilisationGL, AlphaIsSmoothedAndTheColourKeptFromTheCurrentFrame)
         Frame();
         Controls(c.scope, 0.8f, c.motionMode, 1);
         for (int i = 0; i < 3; ++i) Frame();
-        const RgbaFloatImage before = ReadTarget(effect.Passes().stabilisation.Pair().Current());
+        const RgbaFloatImage before = ReadTarget(effect.Pipeline().Passes().stabilisation.Pair().Current());
         input.Update(UniformPicture(kWidth, kHeight, c.current));
         Frame();
-        const RgbaFloatImage after = ReadTarget(effect.Passes().stabilisation.Pair().Current());
+        const RgbaFloatImage after = ReadTarget(effect.Pipeline().Passes().stabilisation.Pair().Current());
         ASSERT_EQ(after.width, kWidth);
         const auto expected = Stabilised(before.At(20, 10), c.current, 0.28);
         // The pair is RGBA8: half a step of rounding, and the previous alpha was stored rounded.
@@ -172,7 +172,7 @@ TEST_F(InputStabilisationGL, PairHasTheInputLayoutLimitedToTheInternalSizeBelowF
         InputTexture picture = InputTexture::Create(UniformPicture(c.width, c.height, {0.2f, 0.2f, 0.2f, 1}), PixelFormat::kRgba32F, layout);
         time += 1.0 / 60;
         ASSERT_EQ(RunFrame(effect, picture.Info(), big, viewport, time), ffgl::kSuccess);
-        const InputStabilisationPass& stabilisation = effect.Passes().stabilisation;
+        const InputStabilisationPass& stabilisation = effect.Pipeline().Passes().stabilisation;
         EXPECT_EQ(stabilisation.Pair().Current().Width(), c.pairWidth);
         EXPECT_EQ(stabilisation.Pair().Current().Height(), c.pairHeight);
         EXPECT_EQ(stabilisation.StabilisationWarmUp().countdown, 1) << "a new pair starts cold";
@@ -192,14 +192,14 @@ TEST_F(InputStabilisationGL, APairThatCannotBeMadeLeavesTheHostInputAndIsRetried
     ffgl::TextureInfo huge = *input.Info();
     huge.hardwareWidth = 1u << 16;
     Frame(&huge);
-    EXPECT_FALSE(effect.Passes().stabilisation.Pair().Present());
-    EXPECT_FALSE(effect.Passes().stabilisation.RevealPair().Present()) << "no reveal without stabilised frames";
+    EXPECT_FALSE(effect.Pipeline().Passes().stabilisation.Pair().Present());
+    EXPECT_FALSE(effect.Pipeline().Passes().stabilisation.RevealPair().Present()) << "no reveal without stabilised frames";
     EXPECT_EQ(FrameInput(), input.Texture());
     Frame();
-    EXPECT_TRUE(effect.Passes().stabilisation.Pair().Present());
-    EXPECT_TRUE(effect.Passes().stabilisation.RevealPair().Present());
-    EXPECT_EQ(effect.Passes().stabilisation.StabilisationWarmUp().countdown, 1);
-    EXPECT_EQ(FrameInput(), effect.Passes().stabilisation.Pair().Current().Texture());
+    EXPECT_TRUE(effect.Pipeline().Passes().stabilisation.Pair().Present());
+    EXPECT_TRUE(effect.Pipeline().Passes().stabilisation.RevealPair().Present());
+    EXPECT_EQ(effect.Pipeline().Passes().stabilisation.StabilisationWarmUp().countdown, 1);
+    EXPECT_EQ(FrameInput(), effect.Pipeline().Passes().stabilisation.Pair().Current().Texture());
 }
 
 TEST_F(InputStabilisationGL, ARevealThatFailsToBuildIsRememberedUntilRelease) {
@@ -212,10 +212,10 @@ TEST_F(InputStabilisationGL, ARevealThatFailsToBuildIsRememberedUntilRelease) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.rfind("Fragment Shader error: ", 0), 0u) << log;
     EXPECT_EQ(log.find("Fragment Shader error: ", 1), std::string::npos) << "built once, not retried";
-    EXPECT_TRUE(broken.Passes().stabilisation.RevealBuildFailed());
-    EXPECT_FALSE(broken.Passes().stabilisation.RevealPair().Present());
-    EXPECT_TRUE(broken.Passes().stabilisation.Active()) << "the stabilisation runs without the reveal";
-    EXPECT_EQ(broken.LastFields().input, broken.Passes().stabilisation.Pair().Current().Texture());
+    EXPECT_TRUE(broken.Pipeline().Passes().stabilisation.RevealBuildFailed());
+    EXPECT_FALSE(broken.Pipeline().Passes().stabilisation.RevealPair().Present());
+    EXPECT_TRUE(broken.Pipeline().Passes().stabilisation.Active()) << "the stabilisation runs without the reveal";
+    EXPECT_EQ(broken.Pipeline().LastFrameState().fields.input, broken.Pipeline().Passes().stabilisation.Pair().Current().Texture());
     // Without a reveal field nothing counts as moving: the still input shows, not the effect's
     // blue (an unset revealField sampler would read the input's red as motion).
     const RgbaFloatImage output = target.ReadRgbaFloat();
@@ -223,8 +223,8 @@ TEST_F(InputStabilisationGL, ARevealThatFailsToBuildIsRememberedUntilRelease) {
     const float expected[4] = {0.5f, 0.25f, 0.125f, 0.5f};
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel[c], expected[c], 2.0 / 255) << "channel " << c;
     broken.DeInitGL();
-    EXPECT_FALSE(broken.Passes().stabilisation.RevealBuildFailed()) << "release clears the mark";
-    EXPECT_FALSE(broken.Passes().stabilisation.Active());
+    EXPECT_FALSE(broken.Pipeline().Passes().stabilisation.RevealBuildFailed()) << "release clears the mark";
+    EXPECT_FALSE(broken.Pipeline().Passes().stabilisation.Active());
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ protected:
     }
 
     double StabilisedLuma() const {
-        return ReadTarget(effect.Passes().mask.Field()).At(200, 100)[3];
+        return ReadTarget(effect.Pipeline().Passes().mask.Field()).At(200, 100)[3];
     }
 
     FieldProbeEffect effect;
@@ -151,7 +151,7 @@ TEST_F(MaskFieldGL, MaskAndBlursMatchTheCpuFieldInEveryMode) {
         SetParam(effect, "Mask_Source", c.source);
         SetParam(effect, "Luma_Key", c.lumaKey);
         Frame();
-        const RgbaFloatImage field = ReadTarget(effect.Passes().mask.UnstabilisedField());
+        const RgbaFloatImage field = ReadTarget(effect.Pipeline().Passes().mask.UnstabilisedField());
         ASSERT_EQ(field.height, static_cast<std::uint32_t>(kFieldHeight));
         const RgbaFloatImage expected =
             MaskFieldReference(uploaded, 96.0 / 128, 54.0 / 64, kFieldHeight, c.mode, c.lumaKey);
@@ -236,7 +236,7 @@ TEST_F(MaskFieldGL, FirstTwoFramesAfterEachAllocationAreCold) {
         Frame();
         EXPECT_NEAR(StabilisedLuma(), s.expected, 3e-4) << s.why;
     }
-    EXPECT_EQ(effect.Passes().mask.Field().Height(), 360);
+    EXPECT_EQ(effect.Pipeline().Passes().mask.Field().Height(), 360);
 }
 
 // "Edge_Smooth" 0.8 weighs the new field 0.28 per frame at 60 fps and 1 - 0.72^2 = 0.4816 at

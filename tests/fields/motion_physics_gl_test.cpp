@@ -92,10 +92,10 @@ protected:
         for (int i = 0; i < count; ++i) Frame(step);
     }
 
-    static FieldImage Motion() { return ReadTarget(korvo_->Passes().motion.Field()); }
-    static FieldImage Physics() { return ReadTarget(korvo_->Passes().physics.Field()); }
-    static FieldImage Spring() { return ReadTarget(korvo_->Passes().physics.SpringField()); }
-    static FieldImage Inertia() { return ReadTarget(korvo_->Passes().physics.InertiaField()); }
+    static FieldImage Motion() { return ReadTarget(korvo_->Pipeline().Passes().motion.Field()); }
+    static FieldImage Physics() { return ReadTarget(korvo_->Pipeline().Passes().physics.Field()); }
+    static FieldImage Spring() { return ReadTarget(korvo_->Pipeline().Passes().physics.SpringField()); }
+    static FieldImage Inertia() { return ReadTarget(korvo_->Pipeline().Passes().physics.InertiaField()); }
 
     // Largest distance of one channel from `expected` over the whole field.
     static double MaxError(const FieldImage& field, int channel, double expected) {
@@ -216,7 +216,7 @@ TEST_F(MotionPhysicsGL, TheFirstTwoFramesAfterCreationAreCold) {
     Set("Scope", 1.f);
     Set("Motion_Sens", 1.f);
     Restart();
-    const auto& passes = korvo_->Passes();
+    const auto& passes = korvo_->Pipeline().Passes();
     for (int frame = 1; frame <= 4; ++frame) {
         zelto::test::DrawRampDisc(picture_, 0.3 + 0.05 * frame, 0.5, 0.3, 0.0);
         Show();
@@ -413,7 +413,7 @@ TEST_F(MotionPhysicsGL, TheInertiaLowPassAveragesNineGoldenAngleTaps) {
         Show();
         Frame();
     }
-    EXPECT_FALSE(korvo_->LastFrame().bigOutput);
+    EXPECT_FALSE(korvo_->Pipeline().LastFrameState().frame.bigOutput);
     EXPECT_EQ(MaxAbs(Inertia(), 3), 0.0) << "not a big output: no low-pass";
 
     HostFramebuffer big = HostFramebuffer::Create(kBig.width, kBig.height);
@@ -421,8 +421,8 @@ TEST_F(MotionPhysicsGL, TheInertiaLowPassAveragesNineGoldenAngleTaps) {
     driver_->Resize(kBig);
     Set("Inertia", 0.f);
     Frame();
-    ASSERT_TRUE(korvo_->LastFrame().bigOutput);
-    ASSERT_EQ(korvo_->Passes().mask.Field().Height(), 117) << "same aspect, same fields";
+    ASSERT_TRUE(korvo_->Pipeline().LastFrameState().frame.bigOutput);
+    ASSERT_EQ(korvo_->Pipeline().Passes().mask.Field().Height(), 117) << "same aspect, same fields";
     EXPECT_EQ(MaxAbs(Inertia(), 3), 0.0) << "Inertia 0: no low-pass";
 
     Set("Inertia", 2.f);
@@ -450,7 +450,7 @@ TEST_F(MotionPhysicsGL, TheInertiaLowPassAveragesNineGoldenAngleTaps) {
 
 // ------------------------------------------------------------------ bad input and lifecycle
 void ExpectFieldsFinite(const TAVO_Korvo& effect, const std::string& label) {
-    const auto& passes = effect.Passes();
+    const auto& passes = effect.Pipeline().Passes();
     EXPECT_TRUE(AllFinite(ReadTarget(passes.motion.Field()))) << label << ": motion field";
     EXPECT_TRUE(AllFinite(ReadTarget(passes.physics.Field()))) << label << ": physics field";
     EXPECT_TRUE(AllFinite(ReadTarget(passes.physics.SpringField()))) << label << ": spring field";
@@ -513,14 +513,14 @@ TEST_F(MotionPhysicsGL, HostTimeStandingStillOrRunningBackwardsStepsBySixtieths)
     };
     moveAndRender(20.0);  // far enough from 0 for the jumps back below
     for (int i = 0; i < 4; ++i) moveAndRender(1.0 / 30.0);
-    ASSERT_EQ(korvo_->LastFrame().frameStepSeconds, static_cast<float>(1.0 / 30.0));
+    ASSERT_EQ(korvo_->Pipeline().LastFrameState().frame.frameStepSeconds, static_cast<float>(1.0 / 30.0));
     for (const double step : {0.0, -0.25, 0.0, -10.0, -1e-9}) {
         moveAndRender(step);
-        EXPECT_EQ(korvo_->LastFrame().frameStepSeconds, static_cast<float>(1.0 / 60.0)) << "step " << step;
+        EXPECT_EQ(korvo_->Pipeline().LastFrameState().frame.frameStepSeconds, static_cast<float>(1.0 / 60.0)) << "step " << step;
         ExpectFieldsFinite(*korvo_, "step " + std::to_string(step));
     }
     moveAndRender(1.0 / 30.0);
-    EXPECT_EQ(korvo_->LastFrame().frameStepSeconds, static_cast<float>(1.0 / 30.0));
+    EXPECT_EQ(korvo_->Pipeline().LastFrameState().frame.frameStepSeconds, static_cast<float>(1.0 / 30.0));
 }
 
 // A host that changes the aspect every frame: the fields are made again each time, so every
@@ -531,7 +531,7 @@ TEST_F(MotionPhysicsGL, AFieldHeightChangeEveryFrameRestartsTheWarmUps) {
     Set("Inertia", 2.f);
     Set("Motion_Sens", 1.f);
     Frames(3);
-    const auto& passes = korvo_->Passes();
+    const auto& passes = korvo_->Pipeline().Passes();
     int frame = 0;
     for (const std::uint32_t height : {30u, 28u, 31u, 29u, 32u, 27u}) {
         driver_->Resize({0, 0, kStrip.width, height});
@@ -542,7 +542,7 @@ TEST_F(MotionPhysicsGL, AFieldHeightChangeEveryFrameRestartsTheWarmUps) {
         EXPECT_EQ(passes.mask.Field().Height(), zelto::FieldHeightFor(static_cast<int>(kStrip.width), static_cast<int>(height))) << label;
         EXPECT_EQ(passes.motion.FieldWarmUp().countdown, 1) << label;
         EXPECT_EQ(passes.physics.PhysicsWarmUp().countdown, 1) << label;
-        EXPECT_EQ(korvo_->LastFrame().frameStepSeconds, static_cast<float>(1.0 / 60.0)) << "the physics clock restarts, " << label;
+        EXPECT_EQ(korvo_->Pipeline().LastFrameState().frame.frameStepSeconds, static_cast<float>(1.0 / 60.0)) << "the physics clock restarts, " << label;
         EXPECT_EQ(MaxAbs(Motion(), 1), 0.0) << label;
         EXPECT_EQ(MaxSpeed(Physics()), 0.0) << label;
         EXPECT_EQ(MaxDisplacement(Physics()), 0.0) << label;
@@ -605,8 +605,8 @@ FieldsAfterClock RunClock(const std::vector<double>& hostValues) {
         input.Update(picture);
         EXPECT_EQ(driver.Frame(hostValues[i], output), ffgl::kSuccess);
     }
-    FieldsAfterClock fields{ReadTarget(korvo.Passes().motion.Field()), ReadTarget(korvo.Passes().physics.Field()),
-                            ReadTarget(korvo.Passes().physics.SpringField())};
+    FieldsAfterClock fields{ReadTarget(korvo.Pipeline().Passes().motion.Field()), ReadTarget(korvo.Pipeline().Passes().physics.Field()),
+                            ReadTarget(korvo.Pipeline().Passes().physics.SpringField())};
     korvo.DeInitGL();
     input.Release();
     output.Release();

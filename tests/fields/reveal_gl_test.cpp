@@ -121,7 +121,7 @@ protected:
         ASSERT_EQ(RunFrame(*effect, input.Info(), target, kViewport, time), ffgl::kSuccess);
     }
 
-    RgbaFloatImage RevealNow() const { return ReadTarget(effect->Passes().stabilisation.RevealField()); }
+    RgbaFloatImage RevealNow() const { return ReadTarget(effect->Pipeline().Passes().stabilisation.RevealField()); }
 
     std::unique_ptr<FieldProbeEffect> effect;
     HostFramebuffer target;
@@ -208,7 +208,7 @@ TEST_F(RevealGL, RevealWaitsForBothWarmUps) {
         SetParam(*effect, "Edge_Smooth", s.edgeSmooth);
         SetParam(*effect, "Motion_Mode", s.motionMode);
         Frame(s.changedFrame ? changed : still);
-        EXPECT_EQ(effect->Passes().stabilisation.RevealActive(), s.raw >= 0);
+        EXPECT_EQ(effect->Pipeline().Passes().stabilisation.RevealActive(), s.raw >= 0);
         if (s.raw >= 0) {
             EXPECT_NEAR(RevealNow().At(42, 5)[1], s.raw, 1e-3);
         }

@@ -36,7 +36,7 @@ TEST_F(FrameworkGL, KorvoBuildsSevenPassProgramsAndASecondInstanceSharesThem) {
     const std::size_t entriesBefore = ffglex::ProgramRegistry::EntryCount();
     TAVO_Korvo first;
     ASSERT_EQ(first.InitGL(kViewport), ffgl::kSuccess);
-    EXPECT_EQ(first.ProgramsHeld(), 7);
+    EXPECT_EQ(first.Pipeline().ProgramsHeld(), 7);
     EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8) << "seven passes and the main program";
 
     TAVO_Korvo second;
@@ -44,7 +44,7 @@ TEST_F(FrameworkGL, KorvoBuildsSevenPassProgramsAndASecondInstanceSharesThem) {
     EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8) << "nothing compiled again";
 
     first.DeInitGL();
-    EXPECT_EQ(first.ProgramsHeld(), 0);
+    EXPECT_EQ(first.Pipeline().ProgramsHeld(), 0);
     EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8) << "the second still holds them";
     second.DeInitGL();
     EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore);
@@ -54,30 +54,30 @@ TEST_F(FrameworkGL, KorvoBuildsSevenPassProgramsAndASecondInstanceSharesThem) {
 // Korvo with one of its pass shaders replaced by text that does not compile.
 class BrokenPass : public TAVO_Korvo {
 public:
-    explicit BrokenPass(zelto::PassShader broken) : broken_(broken) {}
+    explicit BrokenPass(std::string_view broken) : broken_(broken) {}
     int Releases() const { return releases_; }
 
 protected:
-    std::string_view PassFragmentText(zelto::PassShader which) const override {
-        if (which == broken_) return "#version 410 core\nthis is not glsl\n";
-        return TAVO_Korvo::PassFragmentText(which);
+    std::string_view PassFragmentText(std::string_view name) const override {
+        if (name == broken_) return "#version 410 core\nthis is not glsl\n";
+        return TAVO_Korvo::PassFragmentText(name);
     }
 
 private:
-    zelto::PassShader broken_;
+    std::string_view broken_;
     int releases_ = 0;
 };
 
 TEST_F(FrameworkGL, AFailingPassProgramFailsInitialisationAndLeavesNothing) {
     const auto before = zelto::host::CountGlObjects();
     const std::size_t entriesBefore = ffglex::ProgramRegistry::EntryCount();
-    for (zelto::PassShader broken : {zelto::PassShader::kMask, zelto::PassShader::kInertiaLowPass}) {
+    for (std::string_view broken : {zelto::MaskFieldPass::kMaskProgram, zelto::BodyPhysicsPass::kInertiaProgram}) {
         BrokenPass effect(broken);
         testing::internal::CaptureStdout();
         EXPECT_EQ(effect.InitGL(kViewport), ffgl::kFailure);
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(log.rfind("Fragment Shader error: ", 0), 0u) << log;
-        EXPECT_EQ(effect.ProgramsHeld(), 0);
+        EXPECT_EQ(effect.Pipeline().ProgramsHeld(), 0);
         EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore);
         EXPECT_EQ(zelto::host::CountGlObjects(), before) << zelto::host::CountGlObjects().ToString();
     }
@@ -241,12 +241,12 @@ TEST_F(FrameworkGL, ProgramsOfPassesOffAtInstantiationLinkFromTheFirstFrame) {
         return korvo.ProcessOpenGL(frame);
     };
     ASSERT_EQ(run(), ffgl::kSuccess);
-    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8 + 1 + 4 + 1)
-        << "reveal, the four debris programs and the main variant for the defaults";
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8 + 1 + 1 + 4 + 1)
+        << "reveal, blit, the four debris programs and the main variant for the defaults";
     ASSERT_TRUE(korvo.FindParam("Material")->SetValue(10.f));  // "Sand Dust"
     ASSERT_EQ(run(), ffgl::kSuccess);
-    EXPECT_GT(korvo.Passes().debris.PreparedWidth(), 0) << "debris ran";
-    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 14) << "nothing compiled for it";
+    EXPECT_GT(korvo.Pipeline().Passes().debris.PreparedWidth(), 0) << "debris ran";
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 15) << "nothing compiled for it";
     korvo.DeInitGL();
     EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore);
     input.Release();

@@ -40,7 +40,7 @@ protected:
         host::GlContext::Shared();
         ASSERT_TRUE(ffglex::EnsureGlLoaded());
         rig_ = std::make_unique<Rig>();
-        rig_->general.mainVariantsEnabled = false;
+        rig_->general.Pipeline().mainVariantsEnabled = false;
         ASSERT_EQ(rig_->specialised.InitGL(kViewport), ffgl::kSuccess);
         ASSERT_EQ(rig_->general.InitGL(kViewport), ffgl::kSuccess);
     }
@@ -87,8 +87,8 @@ TEST_P(MainVariantsGL, DrawsTheGeneralProgramsPixels) {
     Set("Volume_3D", (set & volume) != 0 ? 0.8f : 0.f);
     // The variant links during the first frame and draws from the next.
     for (int i = 0; i < 2; ++i) Frame();
-    EXPECT_EQ(rig_->specialised.MainProgramVariants().SelectedSet(), set);
-    EXPECT_EQ(rig_->general.MainProgramVariants().VariantsHeld(), 0);
+    EXPECT_EQ(rig_->specialised.Pipeline().MainProgramVariants().SelectedSet(), set);
+    EXPECT_EQ(rig_->general.Pipeline().MainProgramVariants().VariantsHeld(), 0);
 
     // 8-bit targets: the two programs differ only in what the compiler folded, so a pixel may
     // round to the neighbouring level and no further.

@@ -83,7 +83,7 @@ TEST_F(IsfEffectGL, NeutralControlsChangeNoPixelOfTheBareShaderAndPersonScopesIt
         EXPECT_TRUE(zelto::test::ImagesNear(viaEffect.ReadRgba8(), viaBare.ReadRgba8(), 0,
                                             "isf_neutral_mode_" + std::to_string(static_cast<int>(mode))));
     }
-    EXPECT_EQ(effect.MainProgramVariants().SelectedSet(), zelto::MainFeatureSet{0});
+    EXPECT_EQ(effect.Pipeline().MainProgramVariants().SelectedSet(), zelto::MainFeatureSet{0});
 
     // "Person": the shader's colour over the subject (the input's alpha), the input elsewhere.
     ASSERT_TRUE(effect.FindParam("mode")->SetValue(0.f));
@@ -92,7 +92,7 @@ TEST_F(IsfEffectGL, NeutralControlsChangeNoPixelOfTheBareShaderAndPersonScopesIt
         viaEffect.Bind();
         ASSERT_EQ(effect.ProcessOpenGL({1, inputs, viaEffect.Framebuffer()}), ffgl::kSuccess);
     }
-    EXPECT_EQ(effect.MainProgramVariants().SelectedSet(), zelto::kFirstEffectSwitch);
+    EXPECT_EQ(effect.Pipeline().MainProgramVariants().SelectedSet(), zelto::kFirstEffectSwitch);
     viaBare.Bind();
     bare.Draw(effect, *input.Info(), kWidth, kHeight);
     const zelto::host::Rgba8Image scoped = viaEffect.ReadRgba8(), drawnBare = viaBare.ReadRgba8();

@@ -33,9 +33,9 @@ public:
     }
 
 protected:
-    std::string_view PassFragmentText(zelto::PassShader which) const override {
-        if (brokenBlit_ && which == zelto::PassShader::kBlitCopy) return "#version 410 core\nnot glsl\n";
-        return FXBase::PassFragmentText(which);
+    std::string_view PassFragmentText(std::string_view name) const override {
+        if (brokenBlit_ && name == zelto::BlitPass::kProgram) return "#version 410 core\nnot glsl\n";
+        return FXBase::PassFragmentText(name);
     }
 
 private:
@@ -120,9 +120,9 @@ TEST_F(PipelineGL, FrameStepAndBarCount) {
     };
     for (const Step& s : steps) {
         ASSERT_EQ(Frame(effect, input, target, viewport, s.hostTime, s.barPhase), ffgl::kSuccess);
-        EXPECT_NEAR(effect.LastFrame().frameStepSeconds, s.frameStep, 1e-6) << s.why;
-        EXPECT_EQ(effect.BarCount(), s.barCount) << s.why;
-        EXPECT_NEAR(effect.LastFrame().beatClock, s.barCount + s.barPhase, 1e-6) << s.why;
+        EXPECT_NEAR(effect.Pipeline().LastFrameState().frame.frameStepSeconds, s.frameStep, 1e-6) << s.why;
+        EXPECT_EQ(effect.Pipeline().BarCount(), s.barCount) << s.why;
+        EXPECT_NEAR(effect.Pipeline().LastFrameState().frame.beatClock, s.barCount + s.barPhase, 1e-6) << s.why;
     }
     effect.DeInitGL();
     input.Release();
@@ -142,9 +142,9 @@ TEST_F(PipelineGL, FieldsFollowTheDeclaredViewportAndReallocateOnResize) {
     for (const Case& c : cases) {
         effect.Resize(c.declared);
         ASSERT_EQ(Frame(effect, input, target, {0, 0, 64, 36}, time += 0.1), ffgl::kSuccess);
-        EXPECT_EQ(effect.Passes().mask.Field().Width(), 480);
-        EXPECT_EQ(effect.Passes().mask.Field().Height(), c.fieldHeight);
-        EXPECT_EQ(effect.LastFrame().frameStepSeconds, 1.f / 60) << "a new allocation restarts the physics clock";
+        EXPECT_EQ(effect.Pipeline().Passes().mask.Field().Width(), 480);
+        EXPECT_EQ(effect.Pipeline().Passes().mask.Field().Height(), c.fieldHeight);
+        EXPECT_EQ(effect.Pipeline().LastFrameState().frame.frameStepSeconds, 1.f / 60) << "a new allocation restarts the physics clock";
     }
     effect.DeInitGL();
     input.Release();
@@ -161,9 +161,9 @@ TEST_F(PipelineGL, HalfScaleRendersSmallAndBlitsToTheViewport) {
     SetOption(effect, "Render_Scale", 3.f);
     const ffgl::Viewport viewport{8, 6, 64, 48};  // an offset host viewport
     ASSERT_EQ(Frame(effect, input, target, viewport, 1.0), ffgl::kSuccess);
-    EXPECT_EQ(effect.Passes().main.ScaledWidth(), 32);
-    EXPECT_EQ(effect.Passes().main.ScaledHeight(), 24);
-    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(effect.Passes().main.ScaledTargetHandle()), 1);
+    EXPECT_EQ(effect.Pipeline().Passes().blit.ScaledWidth(), 32);
+    EXPECT_EQ(effect.Pipeline().Passes().blit.ScaledHeight(), 24);
+    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(effect.Pipeline().Passes().blit.ScaledTargetHandle()), 1);
     const Rgba8Image output = target.ReadRgba8();
     // The upscaled smooth gradient stays within a couple of steps of the input.
     for (auto [x, y] : {std::pair{10, 10}, {40, 30}, {60, 44}, {32, 5}})
@@ -175,10 +175,10 @@ TEST_F(PipelineGL, HalfScaleRendersSmallAndBlitsToTheViewport) {
     // A 20 x 20 viewport at 50% renders at the 16 x 16 minimum.
     HostFramebuffer small = HostFramebuffer::Create(20, 20);
     ASSERT_EQ(Frame(effect, input, small, {0, 0, 20, 20}, 1.1), ffgl::kSuccess);
-    EXPECT_EQ(effect.Passes().main.ScaledWidth(), 16);
-    EXPECT_EQ(effect.Passes().main.ScaledHeight(), 16);
+    EXPECT_EQ(effect.Pipeline().Passes().blit.ScaledWidth(), 16);
+    EXPECT_EQ(effect.Pipeline().Passes().blit.ScaledHeight(), 16);
     effect.DeInitGL();
-    EXPECT_EQ(effect.Passes().main.ScaledTargetHandle(), nullptr);
+    EXPECT_EQ(effect.Pipeline().Passes().blit.ScaledTargetHandle(), nullptr);
     input.Release();
     target.Release();
     small.Release();
@@ -195,15 +195,15 @@ TEST_F(PipelineGL, TwoInstancesAtOneSizeShareOnePoolTarget) {
         SetOption(*effect, "Render_Scale", 2.f);
         ASSERT_EQ(Frame(*effect, input, target, {0, 0, 64, 48}, 1.0), ffgl::kSuccess);
     }
-    EXPECT_EQ(first.Passes().main.ScaledTargetHandle(), second.Passes().main.ScaledTargetHandle());
-    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(first.Passes().main.ScaledTargetHandle()), 2);
+    EXPECT_EQ(first.Pipeline().Passes().blit.ScaledTargetHandle(), second.Pipeline().Passes().blit.ScaledTargetHandle());
+    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(first.Pipeline().Passes().blit.ScaledTargetHandle()), 2);
     EXPECT_EQ(zelto::SharedTargetPool::EntryCount(), entriesBefore + 1);
 
     // A size change moves one instance to a new entry; the old one keeps its other holder.
     SetOption(second, "Render_Scale", 3.f);
     ASSERT_EQ(Frame(second, input, target, {0, 0, 64, 48}, 1.1), ffgl::kSuccess);
-    EXPECT_NE(first.Passes().main.ScaledTargetHandle(), second.Passes().main.ScaledTargetHandle());
-    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(first.Passes().main.ScaledTargetHandle()), 1);
+    EXPECT_NE(first.Pipeline().Passes().blit.ScaledTargetHandle(), second.Pipeline().Passes().blit.ScaledTargetHandle());
+    EXPECT_EQ(zelto::SharedTargetPool::ReferenceCount(first.Pipeline().Passes().blit.ScaledTargetHandle()), 1);
     EXPECT_EQ(zelto::SharedTargetPool::EntryCount(), entriesBefore + 2);
 
     first.DeInitGL();
@@ -232,12 +232,12 @@ TEST_F(PipelineGL, ABlitThatFailsToBuildRendersAtFullSize) {
     ASSERT_EQ(Frame(effect, input, target, {0, 0, 64, 48}, 1.1), ffgl::kSuccess);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.find("Fragment Shader error: ", 1), std::string::npos) << "built once, not retried";
-    EXPECT_TRUE(effect.Passes().main.BlitFailed());
-    EXPECT_EQ(effect.Passes().main.ScaledWidth(), 0);
+    EXPECT_TRUE(effect.Pipeline().Passes().blit.BlitFailed());
+    EXPECT_EQ(effect.Pipeline().Passes().blit.ScaledWidth(), 0);
     const Rgba8Image output = target.ReadRgba8();
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(output.At(40, 30)[c], picture.At(40, 30)[c], 1);
     effect.DeInitGL();
-    EXPECT_FALSE(effect.Passes().main.BlitFailed()) << "release clears the mark";
+    EXPECT_FALSE(effect.Pipeline().Passes().blit.BlitFailed()) << "release clears the mark";
     input.Release();
     target.Release();
 }
@@ -272,7 +272,7 @@ TEST_F(PipelineGL, MemoryPassesHistoryPrePassAndState) {
     InputTexture input = InputTexture::Create(SmoothPicture(64, 48));
     HostFramebuffer target = HostFramebuffer::Create(64, 48, PixelFormat::kRgba32F);
     const ffgl::Viewport viewport{0, 0, 64, 48};
-    const auto& history = effect.Passes().memory.HistoryFrames();
+    const auto& history = effect.Pipeline().Passes().history.HistoryFrames();
     struct Step {
         double hostTime;
         float counter;            // state red after the frame: three passes per frame
@@ -303,12 +303,12 @@ TEST_F(PipelineGL, MemoryPassesHistoryPrePassAndState) {
     }
     EXPECT_EQ(history.width, 32);
     EXPECT_EQ(history.height, 24);
-    EXPECT_EQ(effect.Passes().memory.PrePassTarget().width, 64) << "ih <= 720: the whole internal height";
-    EXPECT_EQ(effect.Passes().memory.PrePassTarget().height, 48);
-    EXPECT_EQ(effect.Passes().memory.StateTargets().width, 64);
+    EXPECT_EQ(effect.Pipeline().Passes().pre.PrePassTarget().width, 64) << "ih <= 720: the whole internal height";
+    EXPECT_EQ(effect.Pipeline().Passes().pre.PrePassTarget().height, 48);
+    EXPECT_EQ(effect.Pipeline().Passes().state.StateTargets().width, 64);
     effect.DeInitGL();
     EXPECT_EQ(history.lastCapture, -1.0);
-    EXPECT_EQ(effect.Passes().memory.StateTargets().clock, -1.0);
+    EXPECT_EQ(effect.Pipeline().Passes().state.StateTargets().clock, -1.0);
     input.Release();
     target.Release();
 }
@@ -332,7 +332,7 @@ TEST_F(PipelineGL, OddSizesAndChangingViewportsStayWellBehaved) {
                 << viewport.width << "x" << viewport.height;
         }
     }
-    EXPECT_EQ(effect.LastFrame().internalWidth, 2880) << "Auto holds 16384 x 16384 at about 3840 x 2160 pixels";
+    EXPECT_EQ(effect.Pipeline().LastFrameState().frame.internalWidth, 2880) << "Auto holds 16384 x 16384 at about 3840 x 2160 pixels";
     effect.DeInitGL();
     large.Release();
     small.Release();
