@@ -35,7 +35,7 @@ public:
     // The nine-tap average of the displacement, made at field resolution for big outputs.
     const ffglex::RenderTarget& InertiaField() const { return inertia_; }
     const WarmUp& PhysicsWarmUp() const { return warmUp_; }
-    int ProgramsHeld() const override { return (program_.IsReady() ? 1 : 0) + (inertiaProgram_.IsReady() ? 1 : 0); }
+    int ProgramsHeld() const override { return (program_.Holds() ? 1 : 0) + (inertiaProgram_.Holds() ? 1 : 0); }
 
 private:
     void RunPasses(const FrameState& state);

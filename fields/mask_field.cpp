@@ -133,8 +133,7 @@ void MaskFieldPass::Release() {
 }
 
 int MaskFieldPass::ProgramsHeld() const {
-    return (maskProgram_.IsReady() ? 1 : 0) + (blurProgram_.IsReady() ? 1 : 0) +
-           (stabiliserProgram_.IsReady() ? 1 : 0);
+    return (maskProgram_.Holds() ? 1 : 0) + (blurProgram_.Holds() ? 1 : 0) + (stabiliserProgram_.Holds() ? 1 : 0);
 }
 
 }  // namespace zelto

@@ -23,7 +23,7 @@ public:
     void Run(FrameState& state) override;
     void ReleaseTargets() override;
     void Release() override;
-    int ProgramsHeld() const override { return program_.IsReady() ? 1 : 0; }
+    int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
 
     const ffglex::RenderTarget& Field() const { return pair_.Current(); }
     const WarmUp& FieldWarmUp() const { return warmUp_; }

@@ -44,41 +44,64 @@ std::string MainVariants::VariantText(MainFeatureSet set) const {
 
 ffglex::Shader* MainVariants::Select(MainFeatureSet wanted, EffectHooks& effect) {
     PollLinking();
+    ++selects_;
     selected_ = generalSet_;
-    if (wanted == generalSet_) return nullptr;
+    if (wanted == generalSet_ || Failed(wanted)) return nullptr;  // a failed set: the general program draws
     for (Variant& variant : variants_) {
-        if (variant.set != wanted || !variant.program.IsReady()) continue;
+        if (variant.set != wanted) continue;
+        variant.lastUse = selects_;
+        if (!variant.program.IsReady()) return nullptr;  // linking
         selected_ = wanted;
         return &variant.program;
     }
-    for (const Variant& variant : variants_)
-        if (variant.set == wanted) return nullptr;  // linking, or failed: the general program draws
     // Never more than one link at a time: a set wanted meanwhile waits for its turn.
-    if (linking_ >= 0) return nullptr;
+    if (linking_ != nullptr) return nullptr;
+    EvictBeyondCap();
     Variant& variant = variants_.emplace_back();
     variant.set = wanted;
-    if (effect.BuildEffectProgram(variant.program, VariantText(wanted), EffectProgram::kMainVariant))
-        linking_ = static_cast<int>(variants_.size()) - 1;
-    else
-        variant.failed = true;  // the general program serves this set until the GL release
+    variant.lastUse = selects_;
+    if (effect.BuildEffectProgram(variant.program, VariantText(wanted), EffectProgram::kMainVariant)) {
+        linking_ = &variant;
+    } else {
+        failed_.push_back(wanted);
+        variants_.pop_back();
+    }
     // Drawn from the next frame on, so that a link finished at once and the variant's first
     // draw do not fall into one frame.
     return nullptr;
 }
 
+void MainVariants::EvictBeyondCap() {
+    while (static_cast<int>(variants_.size()) >= kMaxVariantsHeld) {
+        auto oldest = variants_.end();
+        for (auto it = variants_.begin(); it != variants_.end(); ++it)
+            if (&*it != linking_ && (oldest == variants_.end() || it->lastUse < oldest->lastUse)) oldest = it;
+        if (oldest == variants_.end()) return;
+        oldest->program.Release();
+        variants_.erase(oldest);
+    }
+}
+
+bool MainVariants::Failed(MainFeatureSet set) const {
+    return std::find(failed_.begin(), failed_.end(), set) != failed_.end();
+}
+
 void MainVariants::PollLinking() {
-    if (linking_ < 0) return;
-    Variant& variant = variants_[static_cast<std::size_t>(linking_)];
-    const ffglex::ProgramStatus status = variant.program.Poll();
+    if (linking_ == nullptr) return;
+    const ffglex::ProgramStatus status = linking_->program.Poll();
     if (status == ffglex::ProgramStatus::kLinking) return;
-    variant.failed = status == ffglex::ProgramStatus::kFailed;
-    linking_ = -1;
+    if (status == ffglex::ProgramStatus::kFailed) {
+        failed_.push_back(linking_->set);
+        variants_.remove_if([this](const Variant& variant) { return &variant == linking_; });
+    }
+    linking_ = nullptr;
 }
 
 void MainVariants::Release() {
     for (Variant& variant : variants_) variant.program.Release();
     variants_.clear();
-    linking_ = -1;
+    failed_.clear();
+    linking_ = nullptr;
 }
 
 int MainVariants::VariantsHeld() const {

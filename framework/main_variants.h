@@ -5,10 +5,13 @@
 // and each effect-declared switch parameter that is 0 made the constant 0.0. Variants are
 // linked in the background when first wanted, one at a time, and shared per GL context
 // through the program registry (the text is the key); the general program draws until the
-// wanted variant is linked, and whenever a variant failed to build.
+// wanted variant is linked, and whenever a variant failed to build (a set that failed is not
+// built again until the GL release). An instance holds at most kMaxVariantsHeld variants: a
+// new one gives back the least recently drawn.
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +30,7 @@ constexpr MainFeatureSet kFeatureStudio3D = 1u << 1;
 constexpr MainFeatureSet kFeatureReveal = 1u << 2;
 constexpr MainFeatureSet kFirstEffectSwitch = 1u << 3;
 constexpr int kMaxEffectSwitches = FrameControls::kMaxFeatureSwitches;
+constexpr int kMaxVariantsHeld = 6;
 
 // The controls that decide the feature set, read once per frame. A feature is on exactly when
 // the general program's own test for it passes, so a variant draws the same pixels.
@@ -64,23 +68,28 @@ public:
     int VariantsHeld() const;
     // The features of the program Select last answered (the general set for the general one).
     MainFeatureSet SelectedSet() const { return selected_; }
-    bool Linking() const { return linking_ >= 0; }
+    bool Linking() const { return linking_ != nullptr; }
+    bool Failed(MainFeatureSet set) const;
 
 private:
     struct Variant {
         MainFeatureSet set = 0;
         ffglex::Shader program;
-        bool failed = false;
+        std::uint64_t lastUse = 0;  // the Select call that last answered or started it
     };
 
     void PollLinking();
+    // Makes room for one more variant: gives back the least recently drawn one not linking.
+    void EvictBeyondCap();
 
     CompositionSwitches general_;
     MainFeatureSet generalSet_ = 0;
     std::string generalBody_;  // the general text after its switch block
     std::vector<std::string> effectSwitches_;
-    std::vector<Variant> variants_;
-    int linking_ = -1;  // the variant whose link is running, -1 for none
+    std::list<Variant> variants_;       // a list: a variant's program stays where it is
+    std::vector<MainFeatureSet> failed_;  // sets whose variant failed to build
+    Variant* linking_ = nullptr;        // the variant whose link is running
+    std::uint64_t selects_ = 0;
     MainFeatureSet selected_ = 0;
 };
 

@@ -37,7 +37,7 @@ public:
     // Captures the input every interval ("Delay" when the effect has one); adds the frames.
     void Run(FrameState& state) override;
     void Release() override;
-    int ProgramsHeld() const override { return program_.IsReady() ? 1 : 0; }
+    int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
 
     struct Frames {
         ffglex::RenderTarget targets[MemoryTextures::kHistorySlots];
@@ -67,7 +67,7 @@ public:
     bool Prepare(const FrameState& state) override;
     void Run(FrameState& state) override;
     void Release() override;
-    int ProgramsHeld() const override { return program_.IsReady() ? 1 : 0; }
+    int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
 
     struct Target {
         ffglex::RenderTarget target;
@@ -93,7 +93,7 @@ public:
     // Its iterations, each reading the last; reads the pre-pass when there is one.
     void Run(FrameState& state) override;
     void Release() override;
-    int ProgramsHeld() const override { return program_.IsReady() ? 1 : 0; }
+    int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
 
     struct Targets {
         PingPongPair pair;

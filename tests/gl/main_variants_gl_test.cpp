@@ -1,7 +1,7 @@
 // Korvo's specialised main programs against its general program: for every set of features
 // (inertia, Studio 3D relief, motion reveal, "Volume_3D") the variant draws the general
 // program's pixels. Two instances on one context get the same controls, input and clock; one
-// always draws the general program.
+// always draws the general program. The specialised one holds no more variants than the cap.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -89,6 +89,8 @@ TEST_P(MainVariantsGL, DrawsTheGeneralProgramsPixels) {
     for (int i = 0; i < 2; ++i) Frame();
     EXPECT_EQ(rig_->specialised.Pipeline().MainProgramVariants().SelectedSet(), set);
     EXPECT_EQ(rig_->general.Pipeline().MainProgramVariants().VariantsHeld(), 0);
+    // The cases run in turn on one instance: older variants are given back beyond the cap.
+    EXPECT_LE(rig_->specialised.Pipeline().MainProgramVariants().VariantsHeld(), kMaxVariantsHeld);
 
     // 8-bit targets: the two programs differ only in what the compiler folded, so a pixel may
     // round to the neighbouring level and no further.
