@@ -53,7 +53,7 @@ std::vector<std::string> FXBase::ResolveFeatureSwitches(const std::vector<std::s
     return known;
 }
 
-void FXBase::AddEffectUniforms(ffglex::UniformLayout& layout) const {
+void FXBase::AddEffectUniforms(ffglex::UniformLayout& layout) {
     const FrameworkConfig& config = Config();
     FrameworkSamplers samplers;
     samplers.motionField = config.motionAnalysis;

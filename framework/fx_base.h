@@ -46,7 +46,7 @@ protected:
     void SetupFramework(const FrameworkOptions& options);
 
     // The framework's uniforms and samplers in every effect program.
-    void AddEffectUniforms(ffglex::UniformLayout& layout) const override;
+    void AddEffectUniforms(ffglex::UniformLayout& layout) override;
 
 private:
     // Parameter indices of the framework's controls, resolved once the parameters exist.

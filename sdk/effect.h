@@ -55,7 +55,7 @@ protected:
     // deliver i_uv as the SDK's does.
     void SetVertexShader(std::string vertexText) { vertexText_ = std::move(vertexText); }
     // Appends the subclass's own uniforms and samplers to the effect programs' layout.
-    virtual void AddEffectUniforms(ffglex::UniformLayout& layout) const {}
+    virtual void AddEffectUniforms(ffglex::UniformLayout& layout) {}
     // "time", "deltaTime", "frame", "resolution" (the host-declared viewport), "bpm", "phase",
     // to a bound program built with EffectLayout().
     void SendDefaultUniforms(const ffglex::Shader& shader) const;

@@ -122,9 +122,9 @@ std::string IsfEffect::IsfAloneText() const {
     return BuildFragmentText("#define ISF_OUTPUT_FOR_HOST 1\n" + isf_->translation.fragmentSource);
 }
 
-void IsfEffect::AddEffectUniforms(ffglex::UniformLayout& layout) const {
+void IsfEffect::AddEffectUniforms(ffglex::UniformLayout& layout) {
     FXBase::AddEffectUniforms(layout);
-    IsfUniforms::AddTo(layout, isf_->translation);
+    uniforms_ = IsfUniforms::AddTo(layout, isf_->translation);
 }
 
 bool IsfEffect::NeedsPassProgram() const {
@@ -134,7 +134,7 @@ bool IsfEffect::NeedsPassProgram() const {
 
 ffgl::Value IsfEffect::InitGLResources() {
     if (!isf_->readyToDraw) return ffgl::kFailure;  // made for the parameter prototype: nothing to draw with
-    if (FXBase::InitGLResources() != ffgl::kSuccess || !uniforms_.Resolve(EffectLayout(), isf_->translation))
+    if (FXBase::InitGLResources() != ffgl::kSuccess)
         return ffgl::kFailure;
     standInTexture_ = ffglex::gl::CreateTexture();
     {

@@ -65,7 +65,7 @@ public:
     const IsfPassTargets& Targets() const { return targets_; }
 
 protected:
-    void AddEffectUniforms(ffglex::UniformLayout& layout) const override;
+    void AddEffectUniforms(ffglex::UniformLayout& layout) override;
     void AfterFields(const FrameState& state) override;
     void BeforeMainDraw(const ffglex::Shader& program, const FrameState& state) override;
     void AfterMainDraw(const FrameState& state) override;

@@ -1,8 +1,7 @@
-// The uniforms an ISF shader's translation adds, in the effect programs' layout: appended after
-// the framework's (AddTo), found again by index once the layout exists (Resolve): the ISF
-// built-ins, one uniform per input, then each image's size, picture part, kind of picture and
-// sampler. Each image
-// reads a fixed texture unit of units::kEffectImages, in the translation's image order.
+// The uniforms an ISF shader's translation adds to the effect programs' layout, after the
+// framework's, with the indices the layout gives them: the ISF built-ins, one uniform per
+// input, then each image's size, picture part, kind of picture and sampler. Each image reads a
+// fixed texture unit of units::kEffectImages, in the translation's image order.
 #pragma once
 
 #include <vector>
@@ -20,9 +19,7 @@ struct IsfUniforms {
         int unit = -1;
     };
 
-    static void AddTo(ffglex::UniformLayout& layout, const isf::Translation& translation);
-    // False when the layout holds no ISF uniforms.
-    bool Resolve(const ffglex::UniformLayout& layout, const isf::Translation& translation);
+    static IsfUniforms AddTo(ffglex::UniformLayout& layout, const isf::Translation& translation);
 
     int renderSize = -1, coordScale = -1, time = -1, timeDelta = -1, frameIndex = -1, date = -1, passIndex = -1;
     std::vector<int> inputs;    // the translation's input uniforms, in order
