@@ -1,6 +1,6 @@
-// A 2D texture an effect owns (a stand-in picture, an image, a row of data): linear filtering,
-// clamp-to-edge. Move-only; Release() deletes it (the destructor makes no GL call), and so does
-// a move-assignment onto a texture that holds one.
+// A 2D texture with one owner (an effect's stand-in picture, image or row of data, a render
+// target's colour): linear filtering, clamp-to-edge. Move-only; Release() deletes it (the
+// destructor makes no GL call), and so does a move-assignment onto a texture that holds one.
 #pragma once
 
 #include "sdk/gl.h"
