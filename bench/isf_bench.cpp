@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "effects/isf/isf_bare_draw.h"
 #include "effects/isf/isf_effect.h"
 #include "host/demo_figure.h"
 #include "host/gl_context.h"
@@ -21,7 +22,6 @@
 #include "host/input_texture.h"
 #include "isf/reader.h"
 #include "sdk/gl_loader.h"
-#include "tests/isf/isf_bare_draw.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void IsfFilterAgainstBare(benchmark::State& state) {
     for (const auto& [name, value] : {std::pair{"Scope", 0.f}, {"Inertia", 0.f}, {"Motion_Mode", 0.f},
                                       {"Studio_3D", 0.f}, {"Material", 0.f}, {"Render_Scale", 1.f}})
         effect.FindParam(name)->SetValue(value);
-    zelto::test::IsfBareDraw bare;
+    zelto::IsfBareDraw bare;
     if (effect.InitGL({0, 0, width, height}) != ffgl::kSuccess || !bare.Build(effect)) {
         state.SkipWithError("the programs did not build");
         return;

@@ -11,6 +11,7 @@ public:
     ffglex::RenderTarget& Current() { return members_[index_]; }
     ffglex::RenderTarget& Next() { return members_[1 - index_]; }
     const ffglex::RenderTarget& Current() const { return members_[index_]; }
+    const ffglex::RenderTarget& Next() const { return members_[1 - index_]; }
     ffglex::RenderTarget& Member(int i) { return members_[i]; }
     const ffglex::RenderTarget& Member(int i) const { return members_[i]; }
     // The member before the last write: the previous frame's, once Flip() has run.

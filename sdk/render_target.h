@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sdk/gl.h"
+#include "sdk/texture.h"
 
 namespace ffglex {
 
@@ -26,16 +27,14 @@ public:
 
     bool Present() const { return framebuffer_ != 0; }
     GLuint Framebuffer() const { return framebuffer_; }
-    GLuint Texture() const { return texture_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    GLuint Texture() const { return colour_.Name(); }
+    int Width() const { return colour_.Width(); }
+    int Height() const { return colour_.Height(); }
     GLenum InternalFormat() const { return internalFormat_; }
 
 private:
     GLuint framebuffer_ = 0;
-    GLuint texture_ = 0;
-    int width_ = 0;
-    int height_ = 0;
+    ffglex::Texture colour_;
     GLenum internalFormat_ = 0;
 };
 

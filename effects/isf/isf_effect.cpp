@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sdk/gl_objects.h"
 #include "sdk/params.h"
 
 namespace zelto {
@@ -136,15 +135,9 @@ ffgl::Value IsfEffect::InitGLResources() {
     if (!isf_->readyToDraw) return ffgl::kFailure;  // made for the parameter prototype: nothing to draw with
     if (FXBase::InitGLResources() != ffgl::kSuccess)
         return ffgl::kFailure;
-    standInTexture_ = ffglex::gl::CreateTexture();
-    {
-        ffglex::ScopedTexture2D bound(standInTexture_);
-        const unsigned char transparent[4] = {0, 0, 0, 0};
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, transparent);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    }
-    standIn_.handle = standInTexture_;
+    const unsigned char transparent[4] = {0, 0, 0, 0};
+    if (!standInTexture_.Create(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, transparent)) return ffgl::kFailure;
+    standIn_.handle = standInTexture_.Name();
     if (!CreateImportedTextures() || !straightInputs_.Init(isf_->translation.hostInputs)) return ffgl::kFailure;
     const auto hostInputs = static_cast<std::size_t>(isf_->translation.hostInputs);
     fedPictures_.assign(hostInputs, nullptr);
@@ -158,8 +151,7 @@ ffgl::Value IsfEffect::InitGLResources() {
     for (std::size_t i = 0; i < isf_->parameters.size(); ++i) {
         if (isf_->parameters[i].kind != HostParameterKind::Buffer) continue;
         const auto* buffer = dynamic_cast<const ffglqs::ParamBuffer*>(ParamAt(static_cast<unsigned>(i)));
-        if (buffer == nullptr) return ffgl::kFailure;
-        fftTextures_.Add(isf_->parameters[i].inputIndex, buffer);
+        if (buffer == nullptr || !fftTextures_.Add(isf_->parameters[i].inputIndex, buffer)) return ffgl::kFailure;
     }
     if (NeedsPassProgram()) {
         const std::string_view vertex = VertexText();
@@ -171,22 +163,15 @@ ffgl::Value IsfEffect::InitGLResources() {
 
 bool IsfEffect::CreateImportedTextures() {
     for (const isf::ImportedImage& image : isf_->document.imported) {
-        const GLuint texture = ffglex::gl::CreateTexture();
-        importedTextures_.push_back(texture);
-        ffglex::ScopedTexture2D bound(texture);
+        ffglex::Texture& texture = importedTextures_.emplace_back();
+        if (!texture.Create(image.width, image.height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr)) return false;
         // Rows arrive top first; GL's first row is the bottom one.
         const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        for (int row = 0; row < image.height; ++row) {
-            const std::size_t offset = static_cast<std::size_t>(image.height - 1 - row) * rowBytes;
-            if (offset + rowBytes > image.rgba.size()) return false;
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, image.width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                            image.rgba.data() + offset);
-        }
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        const auto rows = static_cast<std::size_t>(image.height);
+        if (image.rgba.size() < rowBytes * rows) return false;
+        for (std::size_t row = 0; row < rows; ++row)
+            texture.Update(0, static_cast<int>(row), image.width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                           image.rgba.data() + (rows - 1 - row) * rowBytes);
     }
     return true;
 }
@@ -196,13 +181,11 @@ void IsfEffect::ReleaseGLResources() {
     passProgram_.Release();
     targets_.Release();
     targetsReady_ = false;
-    if (!importedTextures_.empty())
-        glDeleteTextures(static_cast<GLsizei>(importedTextures_.size()), importedTextures_.data());
+    for (ffglex::Texture& texture : importedTextures_) texture.Release();
     importedTextures_.clear();
     fftTextures_.Release();
     straightInputs_.Release();
-    if (standInTexture_ != 0) glDeleteTextures(1, &standInTexture_);
-    standInTexture_ = 0;
+    standInTexture_.Release();
     standIn_.handle = 0;
     FXBase::ReleaseGLResources();
 }

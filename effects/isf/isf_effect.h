@@ -20,6 +20,7 @@
 #include "effects/isf/isf_uniforms.h"
 #include "framework/fx_base.h"
 #include "sdk/gl_scopes.h"
+#include "sdk/texture.h"
 
 namespace zelto {
 
@@ -92,7 +93,7 @@ private:
     IsfUniforms uniforms_;
     ffglex::Shader passProgram_;
     IsfPassTargets targets_;
-    std::vector<GLuint> importedTextures_;
+    std::vector<ffglex::Texture> importedTextures_;  // one per IMPORTED image, in the document's order
     IsfFftTextures fftTextures_;  // the audioFFT inputs' bins
     IsfStraightInputs straightInputs_;  // the host's pictures as the shader reads them
     // Per host input: this frame's picture (null: not fed), whether the shader reads the picture
@@ -102,7 +103,7 @@ private:
     std::vector<char> hostPictureRead_;
     std::vector<char> readAtPixelOnly_;
     std::vector<isf::PassSize> passSizes_;  // this frame's
-    GLuint standInTexture_ = 0;  // 1x1 transparent black: a generator's input
+    ffglex::Texture standInTexture_;  // 1x1 transparent black: a generator's input
     ffgl::TextureInfo standIn_{1, 1, 1, 1, 0};
     const ffgl::ProcessFrame* frameInputs_ = nullptr;  // the host's inputs, during RenderFrame only
     IsfClock isfClock_;

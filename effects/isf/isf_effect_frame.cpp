@@ -188,7 +188,7 @@ void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureU
                 break;
             case ImageSource::Imported: {
                 const auto index = static_cast<std::size_t>(image.index);
-                texture = importedTextures_[index];
+                texture = importedTextures_[index].Name();
                 width = static_cast<float>(isf_->document.imported[index].width);
                 height = static_cast<float>(isf_->document.imported[index].height);
                 break;

@@ -10,14 +10,16 @@
 
 #include "sdk/gl.h"
 #include "sdk/params.h"
+#include "sdk/texture.h"
 
 namespace zelto {
 
 class IsfFftTextures {
 public:
     // One texture per buffer, holding its bins as they are now. `inputIndex` is the ISF input
-    // the buffer comes from, as the translation's image bindings name it.
-    void Add(int inputIndex, const ffglqs::ParamBuffer* buffer);
+    // the buffer comes from, as the translation's image bindings name it. False when GL refused
+    // the texture.
+    bool Add(int inputIndex, const ffglqs::ParamBuffer* buffer);
     // Copies the changed buffers into their textures.
     void Update();
     // The texture of the input's buffer (0 when it has none) and its bin count.
@@ -30,7 +32,7 @@ private:
     struct Entry {
         int inputIndex = 0;
         const ffglqs::ParamBuffer* buffer = nullptr;
-        GLuint texture = 0;
+        ffglex::Texture texture;
         std::uint64_t copiedRevision = 0;
     };
     const Entry* Find(int inputIndex) const;

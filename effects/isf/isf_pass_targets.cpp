@@ -21,17 +21,11 @@ bool IsfPassTargets::Ensure(int pass, int width, int height) {
     Target& target = targets_[static_cast<std::size_t>(pass)];
     if (!target.used) return true;
     if (!target.persistent) return SharedTargetPool::Acquire(target.pooled, width, height, target.format, target.slot);
-    if (target.pair[0].Present() && target.pair[0].Width() == width && target.pair[0].Height() == height) return true;
+    const ffglex::RenderTarget& current = target.pair.Current();
+    if (target.pair.Present() && current.Width() == width && current.Height() == height) return true;
     // A new size starts from transparent black, as a persistent buffer does.
-    for (ffglex::RenderTarget& member : target.pair) {
-        if (!member.Create(width, height, target.format)) {
-            target.pair[0].Release();
-            target.pair[1].Release();
-            return false;
-        }
-        member.Clear();
-    }
-    target.front = 0;
+    if (!target.pair.Create(width, height, target.format)) return false;
+    target.pair.Clear();
     return true;
 }
 
@@ -39,7 +33,7 @@ const ffglex::RenderTarget* IsfPassTargets::WriteTarget(int pass) const {
     const Target& target = targets_[static_cast<std::size_t>(pass)];
     if (!target.used) return nullptr;
     if (!target.persistent) return SharedTargetPool::Target(target.pooled);
-    return target.pair[1 - target.front].Present() ? &target.pair[1 - target.front] : nullptr;
+    return target.pair.Next().Present() ? &target.pair.Next() : nullptr;
 }
 
 GLuint IsfPassTargets::ReadTexture(int pass) const {
@@ -49,7 +43,7 @@ GLuint IsfPassTargets::ReadTexture(int pass) const {
         const ffglex::RenderTarget* pooled = SharedTargetPool::Target(target.pooled);
         return pooled != nullptr ? pooled->Texture() : 0;
     }
-    return target.pair[target.front].Texture();
+    return target.pair.Current().Texture();
 }
 
 int IsfPassTargets::Width(int pass) const {
@@ -64,22 +58,21 @@ int IsfPassTargets::Height(int pass) const {
 
 void IsfPassTargets::Written(int pass) {
     Target& target = targets_[static_cast<std::size_t>(pass)];
-    if (target.persistent) target.front = 1 - target.front;
+    if (target.persistent) target.pair.Flip();
 }
 
 void IsfPassTargets::Release() {
     for (Target& target : targets_) {
         SharedTargetPool::Release(target.pooled);
-        target.pair[0].Release();
-        target.pair[1].Release();
-        target.front = 0;
+        target.pair.Release();
     }
 }
 
 int IsfPassTargets::TargetsHeld() const {
     int held = 0;
     for (const Target& target : targets_)
-        held += (target.pooled != nullptr ? 1 : 0) + (target.pair[0].Present() ? 1 : 0) + (target.pair[1].Present() ? 1 : 0);
+        held += (target.pooled != nullptr ? 1 : 0) + (target.pair.Member(0).Present() ? 1 : 0) +
+                (target.pair.Member(1).Present() ? 1 : 0);
     return held;
 }
 

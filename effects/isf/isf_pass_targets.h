@@ -1,11 +1,12 @@
-// The targets of an ISF shader's passes. A PERSISTENT pass keeps two targets of its own that
-// survive frames (written alternately, so a pass may read what it wrote last frame), cleared
-// when they are made at a new size; any other pass borrows a target from the shared pool for
-// the frame, one pool slot per such pass. RGBA8, or RGBA32F for a FLOAT pass.
+// The targets of an ISF shader's passes. A PERSISTENT pass keeps a ping-pong pair of its own
+// that survives frames (written alternately, so a pass may read what it wrote last frame),
+// cleared when it is made at a new size; any other pass borrows a target from the shared pool
+// for the frame, one pool slot per such pass. RGBA8, or RGBA32F for a FLOAT pass.
 #pragma once
 
 #include <vector>
 
+#include "frame/ping_pong.h"
 #include "frame/shared_target_pool.h"
 #include "isf/document.h"
 #include "sdk/render_target.h"
@@ -37,8 +38,7 @@ private:
         GLenum format = 0;
         int slot = 0;  // pool slot of a non-persistent pass
         SharedTargetPool::Handle pooled = nullptr;
-        ffglex::RenderTarget pair[2];
-        int front = 0;  // the member read; the other one is written
+        PingPongPair pair;  // a persistent pass's: Current() is read, Next() written
     };
     std::vector<Target> targets_;
 };

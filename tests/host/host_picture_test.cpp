@@ -1,4 +1,4 @@
-// CPU side of the host and the renderer: the demo figure, picture files and the contact sheet.
+// CPU side of the host: the demo figure and picture files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,8 +8,6 @@
 #include "host/demo_figure.h"
 #include "host/host_error.h"
 #include "host/image_io.h"
-#include "tools/contact_sheet.h"
-#include "tools/parameter_assignment.h"
 
 namespace zelto::host {
 namespace {
@@ -67,46 +65,6 @@ TEST(ImageIoTest, PngRoundTripKeepsOrientationAndPremultipliedColour) {
         EXPECT_NEAR(loaded.pixels[i], picture.pixels[i], 1) << "byte " << i;
     }
     EXPECT_THROW(LoadImagePremultiplied(path), HostError);
-}
-
-TEST(ContactSheetTest, PlacesFramesTopLeftFirstOverAChecker) {
-    Rgba8Image red(4, 2), clear(4, 2);
-    for (std::size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i] = red.pixels[i + 3] = 255;
-    tools::ContactSheetLayout layout;
-    layout.columns = 2;
-    layout.cellWidth = 4;
-    layout.gap = 1;
-    layout.checkerSize = 1;
-    const Rgba8Image sheet = tools::ComposeContactSheet({red, clear, clear}, layout);
-    ASSERT_EQ(sheet.width, 2u * 4 + 3);
-    ASSERT_EQ(sheet.height, 2u * 2 + 3);
-    // The first frame is the top-left cell; rows are bottom-up, so its pixels have high y.
-    EXPECT_EQ(sheet.At(1, 5)[0], 255);
-    EXPECT_EQ(sheet.At(1, 5)[1], 0);
-    // A transparent frame shows the checker: neighbours differ.
-    EXPECT_NE(sheet.At(6, 5)[0], sheet.At(7, 5)[0]);
-    EXPECT_EQ(sheet.At(6, 5)[3], 255);
-    // The empty fourth cell keeps the gap colour.
-    EXPECT_EQ(sheet.At(6, 1)[0], sheet.At(0, 0)[0]);
-}
-
-TEST(ContactSheetTest, DownscaleAveragesPremultipliedTexels) {
-    Rgba8Image picture(2, 2);
-    const std::uint8_t values[4] = {0, 100, 200, 100};
-    for (int i = 0; i < 4; ++i) picture.pixels[i * 4 + 3] = values[i];
-    EXPECT_EQ(tools::Downscale(picture, 1, 1).pixels[3], 100);
-}
-
-TEST(ParameterAssignmentTest, ParsesNamesValuesAndSizes) {
-    const tools::ParameterAssignment assignment = tools::ParseAssignment("Render_Scale=0.5=x");
-    EXPECT_EQ(assignment.name, "Render_Scale");
-    EXPECT_EQ(assignment.value, "0.5=x");
-    EXPECT_THROW(tools::ParseAssignment("Copies"), HostError);
-    EXPECT_THROW(tools::ParseAssignment("=3"), HostError);
-    EXPECT_EQ(tools::ParseSize("640x360"), std::make_pair(640u, 360u));
-    EXPECT_EQ(tools::ParseSize("640x"), std::nullopt);
-    EXPECT_EQ(tools::ParseSize("0x10"), std::nullopt);
-    EXPECT_EQ(tools::ParseSize("6.5x10"), std::nullopt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "effects/isf/isf_bare_draw.h"
 #include "effects/isf/isf_effect.h"
 #include "host/gl_context.h"
 #include "host/host_framebuffer.h"
@@ -15,7 +16,6 @@
 #include "isf/reader.h"
 #include "sdk/gl_loader.h"
 #include "sdk/gl_objects.h"
-#include "tests/isf/isf_bare_draw.h"
 #include "tests/isf/isf_test_support.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/image_compare.h"
@@ -60,7 +60,7 @@ TEST_F(IsfEffectGL, NeutralControlsChangeNoPixelOfTheBareShaderAndPersonScopesIt
     zelto::IsfEffect effect(shader);
     SetNeutral(effect);
     ASSERT_EQ(effect.InitGL({0, 0, kWidth, kHeight}), ffgl::kSuccess);
-    zelto::test::IsfBareDraw bare;
+    zelto::IsfBareDraw bare;
     ASSERT_TRUE(bare.Build(effect));
     InputTexture::Layout layout;
     layout.hardwareWidth = 96;

@@ -1,16 +1,24 @@
 // The renderer's CPU parts: keyframe tracks and their files, the frame schedule (timestamps,
-// --start/--duration/--frames/--fps), and the progress line.
+// --start/--duration/--frames/--fps), the progress line, pass times, the contact sheet and the
+// parameter assignments.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/host_error.h"
+#include "host/image.h"
+#include "tools/render/contact_sheet.h"
 #include "tools/render/frame_schedule.h"
 #include "tools/render/key_tracks.h"
+#include "tools/render/parameter_assignment.h"
 #include "tools/render/pass_times.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_error.h"
@@ -170,6 +178,46 @@ TEST(PassTimesTest, KeepsTimingLinesAndReportsMedians) {
     EXPECT_EQ(capture.Summary(),
               "pass times, median of 3 windows of 30 frames, ms: stab 0.100 fields 2.000 hist 0.000 pre 0.000 "
               "state 0.000 main 9.000 blit 0.000 debris 0.500");
+}
+
+TEST(ContactSheetTest, PlacesFramesTopLeftFirstOverAChecker) {
+    host::Rgba8Image red(4, 2), clear(4, 2);
+    for (std::size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i] = red.pixels[i + 3] = 255;
+    ContactSheetLayout layout;
+    layout.columns = 2;
+    layout.cellWidth = 4;
+    layout.gap = 1;
+    layout.checkerSize = 1;
+    const host::Rgba8Image sheet = ComposeContactSheet({red, clear, clear}, layout);
+    ASSERT_EQ(sheet.width, 2u * 4 + 3);
+    ASSERT_EQ(sheet.height, 2u * 2 + 3);
+    // The first frame is the top-left cell; rows are bottom-up, so its pixels have high y.
+    EXPECT_EQ(sheet.At(1, 5)[0], 255);
+    EXPECT_EQ(sheet.At(1, 5)[1], 0);
+    // A transparent frame shows the checker: neighbours differ.
+    EXPECT_NE(sheet.At(6, 5)[0], sheet.At(7, 5)[0]);
+    EXPECT_EQ(sheet.At(6, 5)[3], 255);
+    // The empty fourth cell keeps the gap colour.
+    EXPECT_EQ(sheet.At(6, 1)[0], sheet.At(0, 0)[0]);
+}
+
+TEST(ContactSheetTest, DownscaleAveragesPremultipliedTexels) {
+    host::Rgba8Image picture(2, 2);
+    const std::uint8_t values[4] = {0, 100, 200, 100};
+    for (int i = 0; i < 4; ++i) picture.pixels[i * 4 + 3] = values[i];
+    EXPECT_EQ(Downscale(picture, 1, 1).pixels[3], 100);
+}
+
+TEST(ParameterAssignmentTest, ParsesNamesValuesAndSizes) {
+    const ParameterAssignment assignment = ParseAssignment("Render_Scale=0.5=x");
+    EXPECT_EQ(assignment.name, "Render_Scale");
+    EXPECT_EQ(assignment.value, "0.5=x");
+    EXPECT_THROW(ParseAssignment("Copies"), host::HostError);
+    EXPECT_THROW(ParseAssignment("=3"), host::HostError);
+    EXPECT_EQ(ParseSize("640x360"), std::make_pair(640u, 360u));
+    EXPECT_EQ(ParseSize("640x"), std::nullopt);
+    EXPECT_EQ(ParseSize("0x10"), std::nullopt);
+    EXPECT_EQ(ParseSize("6.5x10"), std::nullopt);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "host/host_error.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
-#include "tools/parameter_assignment.h"
+#include "tools/render/parameter_assignment.h"
 #include "tools/render/render_error.h"
 
 namespace zelto::tools {

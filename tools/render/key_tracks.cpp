@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/parameter_assignment.h"
+#include "tools/render/parameter_assignment.h"
 #include "tools/render/render_error.h"
 
 namespace zelto::tools {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/plugin_library.h"
-#include "tools/parameter_assignment.h"
 #include "tools/render/key_tracks.h"
+#include "tools/render/parameter_assignment.h"
 
 namespace zelto::tools {
 

@@ -6,7 +6,7 @@
 #include <regex>
 #include <vector>
 
-#include "tools/contact_sheet.h"
+#include "tools/render/contact_sheet.h"
 #include "tools/render/frame_sink.h"
 #include "tools/render/png_encoder.h"
 #include "tools/render/render_error.h"

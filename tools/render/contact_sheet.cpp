@@ -1,4 +1,4 @@
-#include "tools/contact_sheet.h"
+#include "tools/render/contact_sheet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
-// An ISF shader's last pass drawn bare: the translated text in a program of its own (SDK header,
-// parameter uniforms, no framework), one full-screen draw with the shader's uniforms set as the
-// effect sets them, reading the straight copy of the input the effect made in its last frame.
-// What the effect must equal with neutral controls, and what it is timed against. Single-pass
-// shaders with no image but the input.
+// An ISF shader's last pass drawn alone, as an ISF host draws it: the translated text in a
+// program of its own (SDK header, parameter uniforms, no framework), one full-screen draw with
+// the shader's uniforms set as the effect sets them, reading the straight copy of the input the
+// effect made in its last frame. What the effect with neutral controls must equal, and what its
+// cost is measured against. Single-pass shaders with no image but the input.
 #pragma once
 
 #include "effects/isf/isf_effect.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
 
-namespace zelto::test {
+namespace zelto {
 
 class IsfBareDraw {
 public:
@@ -25,4 +25,4 @@ private:
     ffglex::ScreenQuad quad_;
 };
 
-}  // namespace zelto::test
+}  // namespace zelto

@@ -1,4 +1,4 @@
-#include "tools/parameter_assignment.h"
+#include "tools/render/parameter_assignment.h"
 
 #include <cctype>
 #include <cstdlib>

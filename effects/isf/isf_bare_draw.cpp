@@ -1,9 +1,9 @@
-#include "tests/isf/isf_bare_draw.h"
+#include "effects/isf/isf_bare_draw.h"
 
 #include "framework/effect_uniforms.h"
 #include "sdk/gl_scopes.h"
 
-namespace zelto::test {
+namespace zelto {
 
 bool IsfBareDraw::Build(const IsfEffect& effect) {
     return program_.Compile(ffglqs::Plugin::EffectVertexText(), effect.IsfAloneText(), effect.EffectLayout()) &&
@@ -38,4 +38,4 @@ void IsfBareDraw::Release() {
     quad_.Release();
 }
 
-}  // namespace zelto::test
+}  // namespace zelto
