@@ -21,7 +21,7 @@
 #include "sdk/gl_scopes.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
-#include "frame/pass_program.h"
+#include "pass_core/pass_program.h"
 #include "framework_glsl.h"
 #include "tests/debris/debris_render_reference.h"
 

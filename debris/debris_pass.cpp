@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/texture_units.h"
+#include "pass_core/texture_units.h"
 #include "debris_glsl.h"
 #include "sdk/gl_scopes.h"
-#include "frame/pass_program.h"
+#include "pass_core/pass_program.h"
 
 namespace zelto {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "fields_glsl.h"
-#include "frame/field_size.h"
-#include "frame/texture_units.h"
+#include "pass_core/field_size.h"
+#include "pass_core/texture_units.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fields/field_pass.h"
-#include "frame/ping_pong.h"
+#include "pass_core/ping_pong.h"
 #include "sdk/multi_target_framebuffer.h"
 #include "sdk/render_target.h"
 #include "sdk/screen_quad.h"

@@ -4,7 +4,7 @@
 // a Run that does nothing in a frame the effect needs no field.
 #pragma once
 
-#include "frame/pass_family.h"
+#include "pass_core/pass_family.h"
 
 namespace zelto {
 

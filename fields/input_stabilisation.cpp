@@ -5,7 +5,7 @@
 
 #include "fields_glsl.h"
 #include "fields/temporal_weights.h"
-#include "frame/texture_units.h"
+#include "pass_core/texture_units.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "frame/pass_family.h"
-#include "frame/ping_pong.h"
+#include "pass_core/pass_family.h"
+#include "pass_core/ping_pong.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
 

@@ -2,8 +2,8 @@
 
 #include "fields_glsl.h"
 #include "fields/temporal_weights.h"
-#include "frame/field_size.h"
-#include "frame/texture_units.h"
+#include "pass_core/field_size.h"
+#include "pass_core/texture_units.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fields/field_pass.h"
-#include "frame/ping_pong.h"
+#include "pass_core/ping_pong.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/frame_context.h"
+#include "pass_core/frame_context.h"
 #include "sdk/ffgl_abi.h"
 #include "sdk/shader.h"
 

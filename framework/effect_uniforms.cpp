@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frame/texture_units.h"
+#include "pass_core/texture_units.h"
 
 namespace zelto {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "diagnostics/pass_timing.h"
-#include "frame/field_size.h"
-#include "frame/render_scale.h"
+#include "pass_core/field_size.h"
+#include "pass_core/render_scale.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {

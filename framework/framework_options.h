@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/framework_config.h"
+#include "pass_core/framework_config.h"
 #include "framework/composition.h"
 
 namespace zelto {

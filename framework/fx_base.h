@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/frame_context.h"
-#include "frame/framework_config.h"
+#include "pass_core/frame_context.h"
+#include "pass_core/framework_config.h"
 #include "framework/effect_hooks.h"
 #include "framework/frame_pipeline.h"
 #include "framework/framework_options.h"

@@ -1,6 +1,6 @@
 #include "framework/main_pass.h"
 
-#include "frame/texture_units.h"
+#include "pass_core/texture_units.h"
 #include "framework/effect_uniforms.h"
 #include "framework/memory_passes.h"
 #include "framework_glsl.h"

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "frame/pass_family.h"
-#include "frame/shared_target_pool.h"
+#include "pass_core/pass_family.h"
+#include "pass_core/shared_target_pool.h"
 #include "framework/effect_hooks.h"
 #include "sdk/shader.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/frame_context.h"
+#include "pass_core/frame_context.h"
 #include "framework/composition.h"
 #include "framework/effect_hooks.h"
 #include "sdk/shader.h"

@@ -4,7 +4,7 @@
 
 #include "framework/memory_passes.h"
 
-#include "frame/texture_units.h"
+#include "pass_core/texture_units.h"
 #include "framework/effect_uniforms.h"
 #include "framework_glsl.h"
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "frame/pass_family.h"
-#include "frame/ping_pong.h"
+#include "pass_core/pass_family.h"
+#include "pass_core/ping_pong.h"
 #include "framework/effect_hooks.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/render_target.h"

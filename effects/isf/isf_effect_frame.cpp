@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/texture_units.h"
+#include "pass_core/texture_units.h"
 #include "framework/effect_uniforms.h"
 
 namespace zelto {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "frame/ping_pong.h"
-#include "frame/shared_target_pool.h"
+#include "pass_core/ping_pong.h"
+#include "pass_core/shared_target_pool.h"
 #include "isf/document.h"
 #include "sdk/render_target.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/texture_units.h"
+#include "pass_core/texture_units.h"
 #include "isf/document.h"
 #include "isf/error.h"
 #include "isf/host_parameters.h"

@@ -1,7 +1,7 @@
 #include "effects/isf/isf_straight_inputs.h"
 
-#include "frame/pass_program.h"
-#include "frame/texture_units.h"
+#include "pass_core/pass_program.h"
+#include "pass_core/texture_units.h"
 #include "isf_glsl.h"
 #include "sdk/gl_scopes.h"
 

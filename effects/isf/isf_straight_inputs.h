@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "frame/shared_target_pool.h"
+#include "pass_core/shared_target_pool.h"
 #include "sdk/ffgl_abi.h"
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"

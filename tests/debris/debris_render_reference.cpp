@@ -5,7 +5,7 @@
 
 #include "debris_test_glsl.h"
 #include "sdk/gl_scopes.h"
-#include "frame/pass_program.h"
+#include "pass_core/pass_program.h"
 
 namespace zelto::test {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/field_size.h"
+#include "pass_core/field_size.h"
 #include "host/gl_object_count.h"
 #include "sdk/gl_objects.h"
 #include "tests/fields/field_test_support.h"

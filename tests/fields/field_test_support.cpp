@@ -7,7 +7,7 @@
 
 #include "effects/korvo/tavo_korvo.h"
 #include "field_test_glsl.h"
-#include "frame/field_size.h"
+#include "pass_core/field_size.h"
 #include "host/gl_state_check.h"
 #include "sdk/gl_loader.h"
 

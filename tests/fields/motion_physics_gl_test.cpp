@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "effects/korvo/tavo_korvo.h"
-#include "frame/field_size.h"
+#include "pass_core/field_size.h"
 #include "host/gl_context.h"
 #include "host/gl_object_count.h"
 #include "sdk/gl_loader.h"

@@ -15,7 +15,7 @@
 #include "sdk/screen_quad.h"
 #include "sdk/shader.h"
 #include "fields_glsl.h"
-#include "frame/pass_program.h"
+#include "pass_core/pass_program.h"
 #include "sdk/multi_target_framebuffer.h"
 #include "tests/fields/motion_physics_support.h"
 

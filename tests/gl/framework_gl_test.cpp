@@ -13,7 +13,7 @@
 #include "host/input_texture.h"
 #include "sdk/gl_loader.h"
 #include "sdk/plugin_dispatch.h"
-#include "frame/pass_program.h"
+#include "pass_core/pass_program.h"
 #include "framework_glsl.h"
 #include "sdk/gl_scopes.h"
 #include "sdk/program_registry.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "framework/fx_base.h"
-#include "frame/shared_target_pool.h"
+#include "pass_core/shared_target_pool.h"
 #include "host/gl_context.h"
 #include "host/gl_object_count.h"
 #include "host/gl_state_check.h"

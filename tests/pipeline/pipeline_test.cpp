@@ -2,9 +2,9 @@
 // the memory-pass size rules.
 #include <gtest/gtest.h>
 
-#include "frame/field_size.h"
+#include "pass_core/field_size.h"
 #include "framework/memory_passes.h"
-#include "frame/render_scale.h"
+#include "pass_core/render_scale.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame_step.h"
+#include "pass_core/frame_step.h"
 #include "sdk/host_time_units.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/field_size.h"
+#include "pass_core/field_size.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "frame/frame_step.h"
+#include "pass_core/frame_step.h"
 
 namespace zelto {
 

@@ -1,4 +1,4 @@
-#include "frame/render_scale.h"
+#include "pass_core/render_scale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,9 +14,9 @@
 //   ProgramsHeld   the programs it holds, linked or linking, for diagnostics and tests
 #pragma once
 
-#include "frame/frame_context.h"
-#include "frame/framework_config.h"
-#include "frame/pass_program.h"
+#include "pass_core/frame_context.h"
+#include "pass_core/framework_config.h"
+#include "pass_core/pass_program.h"
 #include "sdk/screen_quad.h"
 
 namespace zelto {

@@ -1,4 +1,4 @@
-#include "frame/pass_program.h"
+#include "pass_core/pass_program.h"
 
 #include "shaders_glsl.h"
 

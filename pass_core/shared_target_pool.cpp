@@ -1,4 +1,4 @@
-#include "frame/shared_target_pool.h"
+#include "pass_core/shared_target_pool.h"
 
 #include "sdk/platform.h"
 
