@@ -49,9 +49,11 @@ JSON_SHAPE = {
     "tool": str,
     "plugin": {"name": str, "id": str, "type": str, "api": str, "path": str},
     "options": {"strictness": int, "profile": str, "seed": int, "size": str, "timeout_seconds": (int, float)},
-    "groups": [{"name": str, "seconds": (int, float),
+    "groups": [{"name": str, "seconds": (int, float), "start_seconds": (int, float), "test_seconds": (int, float),
+                "cpu_seconds": (int, float), "children": int,
                 "tests": [{"name": str, "status": str, "message": str, "call": str,
-                           "calls": [{"call": str, "message": str}], "call_count": int, "seconds": (int, float)}]}],
+                           "calls": [{"call": str, "message": str}], "call_count": int, "seconds": (int, float),
+                           "cpu_seconds": (int, float)}]}],
     "summary": {"passed": int, "warnings": int, "failed": int, "seconds": (int, float), "valid": bool},
 }
 
@@ -115,7 +117,43 @@ def check_junit(path, report):
           "the JUnit failure count matches its <failure> elements and the JSON summary")
     check([suite.get("name") for suite in root.findall("testsuite")] == [g["name"] for g in report["groups"]],
           "one JUnit <testsuite> per group, in order")
+    check_junit_times(root)
     return root
+
+
+def is_time(text):
+    try:
+        return float(text) >= 0.0
+    except (TypeError, ValueError):
+        return False
+
+
+def check_junit_times(root):
+    # Every suite, case and the whole run carry a wall time; every suite says where its time went.
+    elements = [root] + root.findall("testsuite") + root.findall("./testsuite/testcase")
+    check(all(is_time(element.get("time")) for element in elements), "every JUnit element has a time")
+    for suite in root.findall("testsuite"):
+        properties = {p.get("name"): p.get("value") for p in suite.findall("./properties/property")}
+        check(set(properties) == {"start_seconds", "test_seconds", "cpu_seconds", "children"} and
+              all(is_time(value) for value in properties.values()),
+              "the JUnit suite %s has its time properties (got %s)" % (suite.get("name"), properties))
+
+
+def check_times(done, report):
+    # Each group's time: in the console summary and in the JSON report, where the children that
+    # ran it, their start-up and the tests' wall and CPU times add up.
+    for group in report["groups"]:
+        check(("\n      %s: " % group["name"]) in done.stdout and "start-up" in done.stdout,
+              "the console shows the time of group %s" % group["name"])
+        check(group["children"] >= 1, "group %s ran in a child" % group["name"])
+        tests = sum(test["seconds"] for test in group["tests"])
+        check(abs(group["test_seconds"] - tests) < 1e-6, "group %s: test_seconds is the sum over its tests" % group["name"])
+        # The parent sees a child begin up to one poll late: a tenth of a second of slack.
+        check(group["start_seconds"] + group["test_seconds"] <= group["seconds"] + 0.1,
+              "group %s: start-up and tests fit in its wall time" % group["name"])
+        cpu = sum(test["cpu_seconds"] for test in group["tests"])
+        check(abs(group["cpu_seconds"] - cpu) < 1e-6 and cpu > 0.0,
+              "group %s: cpu_seconds is the sum over its tests, and measured" % group["name"])
 
 
 def case_faults(args):
@@ -221,6 +259,7 @@ def case_reports(args):
         check(report["plugin"]["name"] == "Faulty Copy" and report["plugin"]["id"] == "FLTY", "the plugin's identity")
         check(report["options"]["seed"] == 3 and report["options"]["strictness"] == 10, "the options")
         check_junit(junit, report)
+        check_times(done, report)
     # A failure shows as <failure> with its message; every distinct offending call is counted on
     # the console and listed in both reports (gl-state leaves blending on in each of its frames).
     plugin = os.path.join(args.plugins, "faulty_blend_state.so")

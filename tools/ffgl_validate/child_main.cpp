@@ -96,6 +96,7 @@ int RunGroupChild(const Options& options) {
         context.BeginTest(group->name, test);
         library->SetStateChecking(true, false);
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuSeconds();
         try {
             test.run(context);
         } catch (const std::exception& error) {
@@ -106,6 +107,7 @@ int RunGroupChild(const Options& options) {
         ResetHostState();
         TestResult result = context.TakeResult();
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.cpuSeconds = ProcessCpuSeconds() - cpuStart;
         events.Result(index, result);
     }
     library->Deinitialise();

@@ -40,4 +40,8 @@ void PrepareChildForCrashes();
 
 std::uint32_t CurrentProcessId();
 
+// The CPU time this process has used so far, in seconds, all its threads (the software
+// rasteriser's included) and system time too.
+double ProcessCpuSeconds();
+
 }  // namespace ffgl_validate

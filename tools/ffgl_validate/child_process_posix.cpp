@@ -2,6 +2,7 @@
 #include <string.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,5 +67,11 @@ void ChildProcess::Kill() {
 void PrepareChildForCrashes() {}
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
+double ProcessCpuSeconds() {
+    timespec used{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0.0;
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+}
 
 }  // namespace ffgl_validate

@@ -17,7 +17,11 @@ void PrintTestLine(std::FILE* out, const TestResult& result) {
 }
 
 void PrintGroupTime(std::FILE* out, const GroupResult& group) {
-    std::fprintf(out, "      %s: %.1f s\n", group.name.c_str(), group.seconds);
+    // Wall time, then where it went: the tests, and starting the children (process, GL context,
+    // plugin load and initialise); CPU time beside wall time tells a busy machine from a slow check.
+    std::fprintf(out, "      %s: %.1f s (tests %.1f s, CPU %.1f s; start-up %.1f s in %d child%s)\n", group.name.c_str(),
+                 group.seconds, group.TestSeconds(), group.CpuSeconds(), group.startSeconds, group.children,
+                 group.children == 1 ? "" : "ren");
 }
 
 void PrintSummary(std::FILE* out, const RunSummary& summary) {

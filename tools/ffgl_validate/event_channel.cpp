@@ -38,7 +38,8 @@ void EventWriter::Result(int index, const TestResult& result) {
            {"call", result.call},
            {"calls", CallsJson(result)},
            {"call_count", result.callCount},
-           {"seconds", result.seconds}});
+           {"seconds", result.seconds},
+           {"cpu_seconds", result.cpuSeconds}});
 }
 
 void EventWriter::Fatal(const std::string& message) { Write({{"event", "fatal"}, {"message", message}}); }
@@ -80,6 +81,7 @@ TestResult ResultFromEvent(const nlohmann::json& event, const std::string& group
     }
     result.callCount = event.value("call_count", static_cast<int>(result.calls.size()));
     result.seconds = event.value("seconds", 0.0);
+    result.cpuSeconds = event.value("cpu_seconds", 0.0);
     return result;
 }
 

@@ -5,7 +5,7 @@
 //   {"event":"begin","index":2,"name":"gl-state"}     a test starts
 //   {"event":"call","text":"code 17 (process frame)"}  the plugin is about to be called
 //   {"event":"result","index":2,"status":"fail","message":"...","call":"...",
-//    "calls":[{"call":"...","message":"..."}],"call_count":1,"seconds":0.4}
+//    "calls":[{"call":"...","message":"..."}],"call_count":1,"seconds":0.4,"cpu_seconds":0.7}
 //   {"event":"plugin", ...}                            what the probe child read (identity)
 //   {"event":"fatal","message":"..."}                  the child could not set up
 //   {"event":"end"}                                    every test ran; the child tears down

@@ -16,9 +16,16 @@ nlohmann::json ReportJson(const RunReport& report) {
                              {"call", test.call},
                              {"calls", CallsJson(test)},
                              {"call_count", test.callCount},
-                             {"seconds", test.seconds}});
+                             {"seconds", test.seconds},
+                             {"cpu_seconds", test.cpuSeconds}});
         }
-        groups.push_back({{"name", group.name}, {"seconds", group.seconds}, {"tests", std::move(tests)}});
+        groups.push_back({{"name", group.name},
+                          {"seconds", group.seconds},
+                          {"start_seconds", group.startSeconds},
+                          {"test_seconds", group.TestSeconds()},
+                          {"cpu_seconds", group.CpuSeconds()},
+                          {"children", group.children},
+                          {"tests", std::move(tests)}});
     }
     const Options& options = *report.options;
     return {{"tool", "ffgl_validate"},

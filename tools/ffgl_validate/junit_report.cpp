@@ -1,6 +1,7 @@
 // JUnit XML as CI systems read it: one <testsuite> per group, one <testcase> per test; a
 // failure is a <failure>, a warning passes with the text in <system-out>.
 #include <fstream>
+#include <utility>
 
 #include "tools/ffgl_validate/reports.h"
 
@@ -60,6 +61,17 @@ bool WriteJunit(const std::string& path, const RunReport& report) {
         file << "  <testsuite name=\"" << Escape(group.name) << "\" tests=\"" << group.tests.size()
              << "\" failures=\"" << failures << "\" errors=\"0\" skipped=\"0\" time=\"" << Number(group.seconds)
              << "\">\n";
+        // Where the group's time went, beside the suite's wall time.
+        file << "    <properties>\n";
+        const std::pair<const char*, std::string> properties[] = {
+            {"start_seconds", Number(group.startSeconds)},
+            {"test_seconds", Number(group.TestSeconds())},
+            {"cpu_seconds", Number(group.CpuSeconds())},
+            {"children", std::to_string(group.children)}};
+        for (const auto& [name, value] : properties) {
+            file << "      <property name=\"" << name << "\" value=\"" << value << "\"/>\n";
+        }
+        file << "    </properties>\n";
         for (const TestResult& test : group.tests) {
             file << "    <testcase classname=\"" << Escape("ffgl_validate." + group.name) << "\" name=\""
                  << Escape(test.name) << "\" time=\"" << Number(test.seconds) << "\"";

@@ -104,12 +104,22 @@ GroupResult RunGroup(const Options& options, const Group& group, const ResultCal
         Clock::time_point runningSince = Clock::now();
         std::string lastCall, fatal;
         bool ended = false;
+        // Start-up lasts until the child begins its first test (or gives up, or finds none).
+        const Clock::time_point childStart = Clock::now();
+        bool started = false;
+        const auto markStarted = [&] {
+            if (started) return;
+            started = true;
+            groupResult.startSeconds += std::chrono::duration<double>(Clock::now() - childStart).count();
+        };
+        ++groupResult.children;
         const auto timeoutFor = [&](int index) {
             return index >= 0 && index < count ? TestTimeout(options, group.tests[static_cast<std::size_t>(index)])
                                                : options.timeoutSeconds;
         };
         const ChildRun run = RunChild(options, group.name, firstTest, timeoutFor, [&](const nlohmann::json& event) {
             const std::string kind = event.value("event", "");
+            if (kind == "begin" || kind == "fatal" || kind == "end") markStarted();
             if (kind == "begin") {
                 running = event.value("index", -1);
                 runningSince = Clock::now();
@@ -129,6 +139,7 @@ GroupResult RunGroup(const Options& options, const Group& group, const ResultCal
                 ended = true;
             }
         });
+        markStarted();  // a child that ended without a word spent its whole life starting
         const bool clean = run.exit && !run.exit->crashed && run.exit->code == 0 && !run.timedOut;
         if (!run.startError.empty() || !fatal.empty()) {
             TestResult setup{group.name, "set-up", Status::kFail, !fatal.empty() ? fatal : run.startError, "", {}, 0, 0.0};

@@ -11,6 +11,18 @@ const char* StatusName(Status status) {
     return "fail";
 }
 
+double GroupResult::TestSeconds() const {
+    double sum = 0.0;
+    for (const TestResult& test : tests) sum += test.seconds;
+    return sum;
+}
+
+double GroupResult::CpuSeconds() const {
+    double sum = 0.0;
+    for (const TestResult& test : tests) sum += test.cpuSeconds;
+    return sum;
+}
+
 RunSummary Summarise(const std::vector<GroupResult>& groups, double seconds) {
     RunSummary summary;
     summary.seconds = seconds;

@@ -27,13 +27,19 @@ struct TestResult {
     std::string call;     // the first offending call, or the last call before a crash or a hang
     std::vector<OffendingCall> calls;  // every distinct one (by its text) behind the status, in order
     int callCount = 0;                 // how many distinct ones there were, listed or not
-    double seconds = 0.0;
+    double seconds = 0.0;     // wall time
+    double cpuSeconds = 0.0;  // CPU time of the child process meanwhile, every thread (0 when unknown)
 };
 
 struct GroupResult {
     std::string name;
-    double seconds = 0.0;
+    double seconds = 0.0;       // wall time, from the first child's start to the last one's end
+    double startSeconds = 0.0;  // of that, the children's start-up: process, GL context, load, initialise
+    int children = 0;           // child processes: one, and one more after each crash or timeout
     std::vector<TestResult> tests;
+
+    double TestSeconds() const;  // the sum over its tests
+    double CpuSeconds() const;   // the sum over its tests
 };
 
 struct RunSummary {
