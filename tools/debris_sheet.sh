@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the README's debris contact sheet: the demo figure moving through Korvo with "Debris"
+# Renders the debris contact sheet of the README: the demo figure moving through Korvo with "Debris"
 # 1, one second (one row of eight frames) per material, "Fragment" to "Digital" in option order
 # (tools/debris_materials.json). Builds the plugin and the renderer first.
 set -euo pipefail

@@ -44,7 +44,7 @@ LEGAL = [
     ("past_table", ("boundary/codes", "past the table")),
 ]
 
-# The documented shape of the JSON report (README, "Validating any FFGL plugin").
+# The documented shape of the JSON report (docs/validate.md).
 JSON_SHAPE = {
     "tool": str,
     "plugin": {"name": str, "id": str, "type": str, "api": str, "path": str},
