@@ -226,7 +226,7 @@ def main():
         failed.append(command)
         print(f"FAIL  {command.where()} (exit {status}, expected {command.expected_status}, {seconds:.1f} s): "
               f"{command.text}", flush=True)
-        for line in output.rstrip("\n").split("\n")[-25:]:
+        for line in output.rstrip("\n").split("\n")[-25:] if output.strip() else []:
             print(f"      {line}")
     for error in errors:
         print(f"FAIL  {error}")
