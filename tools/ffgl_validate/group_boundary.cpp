@@ -5,7 +5,7 @@
 // standard leaves open is accepted: an empty or refused display name, no host time from a
 // plugin that takes none, no parameter events from a plugin older than them. What no host
 // does (indices past the parameter table, null handles where hosts pass their own, released
-// handles) is probed in tests of its own, each in a child of its own if it crashes: in the
+// handles) is probed in tests of its own, so that a crash there ends only that test: in the
 // host profile what they find, a crash included, only warns.
 #include <algorithm>
 #include <cmath>
