@@ -9,9 +9,8 @@ nature has a marker in the Markdown source just before it, with the reason:
     <!-- not run: tools/test.sh runs it, and it runs this check -->
 
 A command whose comment says "(exit status N)" must end with status N, any other with 0. A
-command that names what this build does not make is skipped when that is not there: the ISF
-corpus beside the clone (../shared/isf-corpus) and the Windows build (build-windows/, made by
-tools/build-windows.sh, which tools/test.sh runs after the suite). The check also follows every relative link and anchor of those files,
+command that names the ISF corpus beside the clone (../shared/isf-corpus) is skipped when the
+corpus is not there. The check also follows every relative link and anchor of those files,
 and checks that the README's first block holds the command CI runs (.ci/run).
 
 The build is build/ (as tools/demo.sh makes it), and commands may write into out/.
@@ -28,9 +27,8 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-# What some commands need that this build does not make, and why it may be missing.
-OPTIONAL = [("../shared/isf-corpus", "no ISF corpus beside the clone"),
-            ("build-windows/", "no Windows build (tools/build-windows.sh)")]
+# What some commands need that the repository does not hold, and why it may be missing.
+OPTIONAL = [("../shared/isf-corpus", "no ISF corpus beside the clone")]
 EXIT_STATUS = re.compile(r"\(exit status (\d+)")
 GL_ENVIRONMENT = {"MESA_GL_VERSION_OVERRIDE": "4.1", "MESA_GLSL_VERSION_OVERRIDE": "410"}
 FENCE = re.compile(r"^(\s*)```\s*([\w+-]*)\s*$")

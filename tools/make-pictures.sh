@@ -13,7 +13,7 @@ shift || true
 pictures=("$@")
 [ ${#pictures[@]} -gt 0 ] || pictures=(korvo debris isf)
 build=${BUILD_DIR:-build}
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELTO_WERROR=ON
 mkdir -p "$dir"
 export MESA_GL_VERSION_OVERRIDE=4.1 MESA_GLSL_VERSION_OVERRIDE=410 FX_DEMO_CLOCK=1
 for picture in "${pictures[@]}"; do
