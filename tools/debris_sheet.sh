@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Renders the README's debris contact sheet: the demo figure moving through Korvo with "Debris"
+# Renders the debris contact sheet of the README: the demo figure moving through Korvo with "Debris"
 # 1, one second (one row of eight frames) per material, "Fragment" to "Digital" in option order
 # (tools/debris_materials.json). Builds the plugin and the renderer first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELTO_WERROR=ON
 cmake --build "$build" -j"$(nproc)" --target Zelto_Korvo zelto_render
 export MESA_GL_VERSION_OVERRIDE=4.1 MESA_GLSL_VERSION_OVERRIDE=410 FX_DEMO_CLOCK=1
 "$build/zelto_render" --plugin "$build/Zelto_Korvo.so" --input demo --size 320x180 --fps 8 --frames 80 \

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the README's ISF contact sheet: twelve filters of the ISF corpus, each converted on the
+# Renders the ISF contact sheet of docs/isf.md: twelve filters of the ISF corpus, each converted on the
 # fly (zelto_render --isf) and run on the demo figure with the person scope, debris ("Sand Dust")
 # and the motion reveal on; one cell per filter, its 16th frame, in the order listed. The cells are
 # laid out by a pass-through shader of our own (tools/isf_sheet/sheet_cell.fs).

@@ -8,6 +8,9 @@
 # tests/fuzz/isf_payload_corpus.
 # Any sanitizer report, failed test or fuzzer finding fails the run.
 #
+# `bash tools/test-sanitizers.sh build`, `... test` and `... fuzz` run one step alone (tools/test.sh
+# runs the build beside the Linux tests); with no argument all three run in turn.
+#
 # Every test runs here except ffgl_validate's (ctest label "validator"): the validator drives
 # the same plugin through the same host as the other tests, only for minutes of frames, which
 # the normal suite runs at full speed. Should CI grow too long, the slowest tests are the next
@@ -15,14 +18,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash tools/install-deps.sh
 build=${SANITIZE_BUILD_DIR:-build-sanitize}
 fuzz_seconds=${FUZZ_SECONDS:-60}
+step=${1:-all}
+case $step in all|build|test|fuzz) ;; *) echo "usage: $0 [build|test|fuzz]" >&2; exit 2 ;; esac
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DZELTO_SANITIZE=ON -DZELTO_FUZZ=ON
-cmake --build "$build" -j"$(nproc)"
+if [[ $step == all || $step == build ]]; then
+  bash tools/install-deps.sh
+  # No benchmarks: nothing runs them here.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DZELTO_SANITIZE=ON -DZELTO_FUZZ=ON -DZELTO_BUILD_BENCH=OFF
+  cmake --build "$build" -j"${JOBS:-$(nproc)}"
+fi
 
 # intercept_tls_get_addr=0: LeakSanitizer needs it with Mesa's libraries here.
 # Leaks are checked at every program's exit; only libraries that are not ours are suppressed.
@@ -30,8 +38,11 @@ export ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=1:strict_string_checks
 export LSAN_OPTIONS=suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-(cd "$build" && MESA_GL_VERSION_OVERRIDE=4.1 MESA_GLSL_VERSION_OVERRIDE=410 \
-  ctest --output-on-failure -j"$(nproc)" -LE validator)
+if [[ $step == all || $step == test ]]; then
+  (cd "$build" && MESA_GL_VERSION_OVERRIDE=4.1 MESA_GLSL_VERSION_OVERRIDE=410 \
+    ctest --output-on-failure -j"${JOBS:-$(nproc)}" -LE validator)
+fi
+[[ $step == all || $step == fuzz ]] || exit 0
 
 # Each fuzzer adds what it finds to a scratch folder; the committed seeds stay as they are.
 # libFuzzer's runtime puts libstdc++ ahead of the shared sanitizer runtime in the program's
@@ -48,10 +59,16 @@ run_fuzzer() {
     rm -rf "$scratch"
     tail -n 80 "$fuzz_log" >&2
     echo "test-sanitizers: $name found a fault; the input is $build/fuzz-*, the log $fuzz_log" >&2
-    exit 1
+    return 1
   fi
   rm -rf "$scratch"
   grep -E '^(Done|stat::)' "$fuzz_log"
 }
-run_fuzzer plugmain_fuzzer "$fuzz_seconds" tests/fuzz/corpus
-run_fuzzer isf_payload_fuzzer "${ISF_FUZZ_SECONDS:-30}" tests/fuzz/isf_payload_corpus
+# The two fuzzers are single-threaded: they run side by side, one per core, each for its own time.
+run_fuzzer plugmain_fuzzer "$fuzz_seconds" tests/fuzz/corpus &
+plugmain_pid=$!
+isf_status=0
+run_fuzzer isf_payload_fuzzer "${ISF_FUZZ_SECONDS:-30}" tests/fuzz/isf_payload_corpus || isf_status=$?
+plugmain_status=0
+wait "$plugmain_pid" || plugmain_status=$?
+[[ $isf_status -eq 0 && $plugmain_status -eq 0 ]]

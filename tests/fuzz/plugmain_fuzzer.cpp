@@ -10,7 +10,7 @@
 //
 // Input format, read front to back (missing bytes read as zero): per request, one byte picks
 // the request from kRequests, one byte the handle (HandleKind), then the bytes that request's
-// input needs. Run: tools/test-sanitizers.sh (the README shows how to replay a finding).
+// input needs. Run: tools/test-sanitizers.sh (docs/building.md shows how to replay a finding).
 #include <GL/glew.h>
 
 #include <cstdint>

@@ -21,7 +21,8 @@ FAULTS = [
     ("blend_state", "rendering", "rendering/gl-state", "GL_BLEND enabled"),
     ("texture_leak", "resize", "resize/steady-frames", "created GL objects: textures +25"),
     ("nan_pixels", "rendering", "rendering/nan-inf", "NaN or Inf values"),
-    ("null_handle_crash", "boundary", "boundary/null-handles", "crashed with signal 11 (SIGSEGV)"),
+    ("null_handle_crash", "boundary", "boundary/beat-without-instance", "crashed with signal 11 (SIGSEGV)"),
+    ("crash_in_table", "boundary", "boundary/parameters", "crashed with signal 11 (SIGSEGV)"),
     ("parameter_count", "boundary", "boundary/parameters", "parameter count is 4 but parameter 3 has no name"),
     ("ignores_viewport", "rendering", "rendering/offset-viewport", "outside the host viewport"),
     ("hang", "host-time,resize", "host-time/beat", "timed out after 5 s and was killed"),
@@ -30,21 +31,25 @@ FAULTS = [
 
 # Each legal plugin (faulty_plugin.cpp built with LEGAL_*) is valid in the host profile. Some do
 # what no host meets: in the host profile that is one warning from the test named, in the strict
-# profile a failure with the same words.
+# profile a failure with the same words; where given, the offending call names the probe.
 LEGAL = [
     ("mixer", None),
     ("source", None),
     ("older_api", None),
     ("empty_display_name", None),
-    ("sixteen_char_name", ("boundary/parameters", "fills all 16 bytes of the name with no terminator")),
+    ("sixteen_char_name", ("boundary/parameters", "fills all 16 bytes of the name with no terminator", "code 5 (")),
     ("no_host_time", None),
     ("failure_text", None),
     ("option_values", None),
-    ("trusts_handles", ("boundary/stale-handles", "crashed with signal")),
-    ("past_table", ("boundary/codes", "past the table")),
+    ("trusts_handles", ("boundary/stale-handles", "crashed with signal", "last call: code 7 (")),
+    ("past_table", ("boundary/past-table", "past the table", "index 3, past the table")),
+    # Its table has 3 parameters: the first probe, the name of index 3, crashes it.
+    ("crash_past_table", ("boundary/past-table", "crashed with signal", "last call: code 5 (parameter name), input 0x3,")),
+    ("crash_null_handle", ("boundary/null-handles", "crashed with signal", "instance null")),
+    ("text_default_failure", ("boundary/parameters", "answers no default text", "code 6 (")),
 ]
 
-# The documented shape of the JSON report (README, "Validating any FFGL plugin").
+# The documented shape of the JSON report (docs/validate.md).
 JSON_SHAPE = {
     "tool": str,
     "plugin": {"name": str, "id": str, "type": str, "api": str, "path": str},
@@ -172,7 +177,12 @@ def case_faults(args):
             check(test["call"] != "", "%s: %s names the offending call" % (fault, meant))
             check("FAIL  " + meant + ": " in done.stdout, "%s: the console line of %s" % (fault, meant))
         if fault == "null_handle_crash":
-            check("last call: code" in test["call"], "a crash names the last call (got '%s')" % test["call"])
+            check("last call: code 38 (" in test["call"] and "instance null" in test["call"],
+                  "a crash names the last call (got '%s')" % test["call"])
+        if fault == "crash_in_table":
+            # Hosts ask for every parameter's display text: a crash there fails whatever the profile.
+            check("last call: code 7 (" in test["call"] and "input 0x2," in test["call"],
+                  "the crash names the display text of the last parameter (got '%s')" % test["call"])
         if fault == "hang":
             # The run goes on after the killed test: the resize group still runs and passes.
             resize = [t for name, t in tests_of(report).items() if name.startswith("resize/")]
@@ -199,10 +209,11 @@ def case_legal(args):
             check("fed 2 and 3 inputs" in counts, "mixer: fed its minimum and its maximum (got '%s')" % counts)
         if not beyond_hosts:
             continue
-        meant, words = beyond_hosts
+        meant, words, call = beyond_hosts
         warned = flagged.get(meant, {})
         check(warned.get("status") == "warn" and words in warned.get("message", ""),
               "%s: %s warns, saying '%s' (got %r)" % (behaviour, meant, words, warned.get("message")))
+        check(call in warned.get("call", ""), "%s: the warning names the probe '%s' (got %r)" % (behaviour, call, warned.get("call")))
         done, report, _ = run(args, [plugin, "--profile", "strict", "--strictness", "1", "--seed", "5", "--only",
                                      "boundary"], behaviour + "_strict")
         check(done.returncode == 1, "%s, strict profile: exit status 1 (got %d)" % (behaviour, done.returncode))
@@ -211,6 +222,8 @@ def case_legal(args):
             failed = tests_of(report).get(meant, {})
             check(failed.get("status") == "fail" and words in failed.get("message", ""),
                   "%s, strict profile: %s fails, saying '%s' (got %r)" % (behaviour, meant, words, failed.get("message")))
+            check(call in failed.get("call", ""),
+                  "%s, strict profile: the failure names the probe '%s' (got %r)" % (behaviour, call, failed.get("call")))
 
 
 def case_bad_input(args):

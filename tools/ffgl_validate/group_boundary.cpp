@@ -3,8 +3,13 @@
 // it should be, null and stale instance handles, and initialise / deinitialise cycles.
 // The GL state is checked after every call here, not only after the GL requests. What the
 // standard leaves open is accepted: an empty or refused display name, no host time from a
-// plugin that takes none, no parameter events from a plugin older than them.
+// plugin that takes none, no parameter events from a plugin older than them. What no host
+// does (indices past the parameter table, null handles where hosts pass their own, released
+// handles) is probed in tests of its own, so that a crash there ends only that test: in the
+// host profile what they find, a crash included, only warns.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 #include "tools/ffgl_validate/groups.h"
@@ -176,8 +181,10 @@ void CheckParameter(ValidationContext& context, const ParameterFacts& parameter,
     }
     if (parameter.type == ffgl::kTypeBuffer) return CheckBuffer(context, parameter, detail);
     if (parameter.text) {
+        // A host shows a default it is refused as an empty text.
         if (!library.ParameterDefaultText(parameter.index)) {
-            context.Fail("text parameter '" + parameter.name + "' has a null default", CallOn(ffgl::kGetParameterDefault, detail));
+            context.FailStrict("text parameter '" + parameter.name + "' answers no default text",
+                               CallOn(ffgl::kGetParameterDefault, detail));
         }
         return;
     }
@@ -236,20 +243,13 @@ void Parameters(ValidationContext& context) {
                                 CallOn(ffgl::kGetParameterName, "index " + std::to_string(index)));
         }
     }
-    for (const std::uint32_t index : {static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(count) + 1}) {
-        if (const auto name = ReadParameterName(library, index)) {
-            context.FailStrict("the parameter count is " + std::to_string(count) + " but parameter " +
-                                   std::to_string(index) + ", past the table, is named '" + name->text + "'",
-                               CallOn(ffgl::kGetParameterName, "index " + std::to_string(index)));
-        }
-    }
     std::set<std::string> names;
     for (const ParameterFacts& parameter : context.Facts().parameters) CheckParameter(context, parameter, names);
     CheckInstanceTexts(context, context.Facts().parameters);
     context.Note(std::to_string(count) + " parameters");
 }
 
-// Requests a live instance must answer, and indices past the table it must refuse.
+// Requests a live instance must answer as hosts make them.
 void Codes(ValidationContext& context) {
     CheckEveryCall(context);
     const PluginFacts& facts = context.Facts();
@@ -263,13 +263,6 @@ void Codes(ValidationContext& context) {
     const auto expectFailure = [&context](ffgl::Value answer, std::uint32_t code, const std::string& detail) {
         if (answer != ffgl::kFailure) {
             context.Fail("answered " + Hex(answer) + " (expected failure, 0xFFFFFFFF)", CallOn(code, detail));
-        }
-    };
-    // Hosts never ask past the table, and a value or range answered there harms none.
-    const auto expectRefusedPastTable = [&context](ffgl::Value answer, std::uint32_t code, const std::string& detail) {
-        if (answer != ffgl::kFailure) {
-            context.FailStrict("answered " + Hex(answer) + " for an index past the table (expected failure, 0xFFFFFFFF)",
-                               CallOn(code, detail));
         }
     };
     const ffgl::Value time = instance->SetTime(1.5);
@@ -298,20 +291,6 @@ void Codes(ValidationContext& context) {
     }
     expectFailure(instance->InputStatus(facts.maximumInputs), ffgl::kGetInputStatus,
                   "input " + std::to_string(facts.maximumInputs) + ", past the maximum");
-    const std::uint32_t past = static_cast<std::uint32_t>(facts.parameters.size());
-    const std::string pastText = "index " + std::to_string(past) + ", past the table";
-    expectRefusedPastTable(instance->SetParameter(past, 0.5f), ffgl::kSetParameter, pastText);
-    expectRefusedPastTable(instance->Call(ffgl::kGetParameter, past), ffgl::kGetParameter, pastText);
-    expectRefusedPastTable(context.Library().ParameterType(past), ffgl::kGetParameterType, pastText);
-    if (const auto range = context.Library().Range(past)) {
-        context.FailStrict("answered the range " + Formatted(range->min) + ".." + Formatted(range->max) +
-                               " for an index past the table",
-                           CallOn(ffgl::kGetRange, pastText));
-    }
-    const ffgl::Value display = instance->Call(ffgl::kGetParameterDisplay, past);
-    if (display != 0 && display != ffgl::kFailure) {
-        context.FailStrict("answered a text for a parameter past the table", CallOn(ffgl::kGetParameterDisplay, pastText));
-    }
     for (const ParameterFacts& parameter : facts.parameters) {
         if (parameter.type != ffgl::kTypeOption || parameter.elementValues.empty()) continue;
         expectSuccess(instance->SetElementValue(parameter.index, 0, parameter.elementValues[0]), ffgl::kSetElementValue,
@@ -324,6 +303,55 @@ void Codes(ValidationContext& context) {
         context.Fail("answered " + Hex(thumbnailAnswer), CallOn(ffgl::kGetThumbnail, "size query"));
     }
     context.Release(*instance, "after the code table");
+}
+
+// Every request that names a parameter, asked about indices past the table, as no host does:
+// a plugin may answer there harmlessly, or read past its table and crash. Each must be refused
+// (failure, or a null pointer for a text). A probe beyond what hosts do.
+void PastTable(ValidationContext& context) {
+    CheckEveryCall(context);
+    PluginLibrary& library = context.Library();
+    const auto past = static_cast<std::uint32_t>(context.Facts().parameters.size());
+    const std::string pastText = "index " + std::to_string(past) + ", past the table";
+    const auto expectRefused = [&](ffgl::Value answer, bool text, std::uint32_t code) {
+        if (answer == ffgl::kFailure || (text && answer == 0)) return;
+        context.Fail("answered " + Hex(answer) + " for an index past the table (expected " +
+                         (text ? "a null pointer" : "failure, 0xFFFFFFFF") + ")",
+                     CallOn(code, pastText));
+    };
+    for (const std::uint32_t index : {past, past + 1}) {
+        if (const auto name = ReadParameterName(library, index)) {
+            context.Fail("the parameter count is " + std::to_string(past) + " but parameter " + std::to_string(index) +
+                             ", past the table, is named '" + name->text + "'",
+                         CallOn(ffgl::kGetParameterName, "index " + std::to_string(index) + ", past the table"));
+        }
+    }
+    expectRefused(library.Call(ffgl::kGetParameterDefault, past), false, ffgl::kGetParameterDefault);
+    expectRefused(library.Call(ffgl::kGetParameterType, past), false, ffgl::kGetParameterType);
+    expectRefused(library.Call(ffgl::kGetParameterUsage, past), false, ffgl::kGetParameterUsage);
+    expectRefused(library.Call(ffgl::kGetParameterVisibility, past), false, ffgl::kGetParameterVisibility);
+    expectRefused(library.Call(ffgl::kGetNumElements, past), false, ffgl::kGetNumElements);
+    ffgl::ElementReference element{past, 0};
+    expectRefused(library.Call(ffgl::kGetElementName, ffgl::FromPointer(&element)), true, ffgl::kGetElementName);
+    expectRefused(library.Call(ffgl::kGetElementDefault, ffgl::FromPointer(&element)), false, ffgl::kGetElementDefault);
+    if (const auto range = library.Range(past)) {
+        context.Fail("answered the range " + Formatted(range->min) + ".." + Formatted(range->max) +
+                         " for an index past the table",
+                     CallOn(ffgl::kGetRange, pastText));
+    }
+    char buffer[64] = {};
+    ffgl::StringRequest request{past, buffer, sizeof buffer - 1};
+    expectRefused(library.Call(ffgl::kGetParameterGroup, ffgl::FromPointer(&request)), false, ffgl::kGetParameterGroup);
+    context.CheckState(pastText);
+    auto instance = context.Instantiate(kSmall, "for indices past the table");
+    if (!instance) return;
+    expectRefused(instance->SetParameter(past, 0.5f), false, ffgl::kSetParameter);
+    expectRefused(instance->Call(ffgl::kGetParameter, past), false, ffgl::kGetParameter);
+    expectRefused(instance->Call(ffgl::kGetParameterDisplay, past), true, ffgl::kGetParameterDisplay);
+    std::fill(std::begin(buffer), std::end(buffer), '\0');
+    expectRefused(instance->Call(ffgl::kGetParameterDisplayName, ffgl::FromPointer(&request)), false,
+                  ffgl::kGetParameterDisplayName);
+    context.Release(*instance, "after the indices past the table");
 }
 
 void UnknownCodes(ValidationContext& context) {
@@ -347,9 +375,16 @@ void UnknownCodes(ValidationContext& context) {
     if (instance) context.Release(*instance, "after unknown codes");
 }
 
+// Which instance requests ExpectRefused makes.
+enum class Requests {
+    kNotBeat,    // all but the beat, which hosts send without an instance
+    kBeatOnly,   // the beat alone
+    kAll,        // all, and then the release
+};
+
 // Instance requests with a given handle and valid records; each must answer failure (or, for
 // the text answers, a null pointer).
-void ExpectRefused(ValidationContext& context, void* handle, const std::string& handleText, bool includeRelease) {
+void ExpectRefused(ValidationContext& context, void* handle, const std::string& handleText, Requests which) {
     zelto::host::PluginLibrary& library = context.Library();
     double time = 1.0;
     ffgl::BeatInfo beat{120.0f, 0.5f};
@@ -381,8 +416,10 @@ void ExpectRefused(ValidationContext& context, void* handle, const std::string& 
         {ffgl::kSetSampleRate, 44100, false},
         {ffgl::kGetParameterEvents, ffgl::FromPointer(&events), false},
         {ffgl::kGetParameterDisplayName, ffgl::FromPointer(&request), false}};
-    if (includeRelease) requests.push_back({ffgl::kDeinstantiateGL, 0, false});
+    if (which == Requests::kAll) requests.push_back({ffgl::kDeinstantiateGL, 0, false});
     for (const Request& entry : requests) {
+        const bool isBeat = entry.code == ffgl::kSetBeatInfo;
+        if ((which == Requests::kNotBeat && isBeat) || (which == Requests::kBeatOnly && !isBeat)) continue;
         stage.target.Bind();
         const ffgl::Value answer = library.Call(entry.code, entry.input, handle);
         const bool refused = answer == ffgl::kFailure || (entry.textAnswer && answer == 0);
@@ -395,9 +432,17 @@ void ExpectRefused(ValidationContext& context, void* handle, const std::string& 
     stage.Release();
 }
 
+// Hosts pass the handle they were given to every instance request but the beat: a null handle
+// there is a probe beyond what hosts do (a failure only in the strict profile).
 void NullHandles(ValidationContext& context) {
     CheckEveryCall(context);
-    ExpectRefused(context, nullptr, "null", true);
+    ExpectRefused(context, nullptr, "null", Requests::kNotBeat);
+}
+
+// A host may send the beat before it has an instance, with a null handle: it must be refused.
+void BeatWithoutInstance(ValidationContext& context) {
+    CheckEveryCall(context);
+    ExpectRefused(context, nullptr, "null", Requests::kBeatOnly);
 }
 
 // No host sends a handle it has released, and the standard does not ask plugins to notice one:
@@ -409,7 +454,7 @@ void StaleHandles(ValidationContext& context) {
     void* stale = instance->Handle();
     context.Release(*instance, "before the stale handle");
     // A plugin that keeps no list of its live instances reads freed memory here.
-    ExpectRefused(context, stale, "stale (released)", true);
+    ExpectRefused(context, stale, "stale (released)", Requests::kAll);
 }
 
 void InitialiseCycles(ValidationContext& context) {
@@ -447,8 +492,10 @@ Group BoundaryGroup() {
                   {"capabilities", Capabilities},
                   {"parameters", Parameters},
                   {"codes", Codes},
+                  {"past-table", PastTable, true},
                   {"unknown-codes", UnknownCodes},
-                  {"null-handles", NullHandles},
+                  {"null-handles", NullHandles, true},
+                  {"beat-without-instance", BeatWithoutInstance},
                   {"stale-handles", StaleHandles, true},
                   {"initialise-cycles", InitialiseCycles}}};
 }

@@ -65,8 +65,9 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
         ->check(CLI::Range(1, 10))->capture_default_str();
     std::string profile = ProfileName(options.profile);
     app.add_option("--profile", profile,
-                   "host: probes beyond what hosts do (released handles, answers past the parameter table, "
-                   "unterminated 16-byte names) only warn; strict: they fail")
+                   "host: probes beyond what hosts do (indices past the parameter table, null or released "
+                   "handles, refused text defaults, unterminated 16-byte names) only warn, a crash included; "
+                   "strict: they fail")
         ->check(CLI::IsMember({"host", "strict"}))->capture_default_str();
     app.add_option("--seed", seed, "seed of the random choices, to reproduce a run");
     app.add_option("--only", options.only, "run only these groups (" + JoinNames(GroupNames()) + ")")

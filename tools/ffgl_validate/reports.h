@@ -1,5 +1,5 @@
 // The console lines and the JUnit XML and JSON reports of a run. The JSON shape is documented
-// in the README ("Validating any FFGL plugin").
+// in docs/validate.md.
 #pragma once
 
 #include <cstdio>

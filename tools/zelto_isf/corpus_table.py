@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Turns zelto_isf's folder summary (standard input) into the README's Markdown table of the
-ISF corpus: one row per shader, converted (kind, parameters, passes) or refused (the reason).
+"""Turns zelto_isf's folder summary (standard input) into the Markdown table of the
+ISF corpus in docs/isf.md: one row per shader, converted (kind, parameters, passes) or refused (the reason).
 Times are left out so the table changes only when a result does."""
 import re
 import sys

@@ -13,17 +13,24 @@
 //   LEGAL_OPTION_VALUES      option element values outside 0..1, code 41 answering 0..1 for it
 //   LEGAL_TRUSTS_HANDLES     keeps no list of live instances: a released handle is read
 //   LEGAL_PAST_TABLE         answers a value and a range for indices past its parameter table
+//   LEGAL_CRASH_PAST_TABLE   reads its table without a bound: crashes on any request that names an
+//                            index past it
+//   LEGAL_CRASH_NULL_HANDLE  uses the instance handle without checking it for null, except on the
+//                            beat, which hosts send before they have an instance
+//   LEGAL_TEXT_DEFAULT_FAILURE  has a text parameter whose default it answers with failure
 // The faults:
 //   FAULT_FRAMEBUFFER_BOUND  leaves its own framebuffer bound after a frame
 //   FAULT_TEXTURE_LEAK       creates a texture in every frame and never deletes it
 //   FAULT_NAN_PIXELS         writes NaN into the host framebuffer
-//   FAULT_NULL_HANDLE_CRASH  uses the instance handle without checking it for null
+//   FAULT_NULL_HANDLE_CRASH  uses the instance handle without checking it for null, the beat's
+//                            included, which hosts send before they have an instance
 //   FAULT_PARAMETER_COUNT    answers one parameter more than it has names for
 //   FAULT_IGNORES_VIEWPORT   draws at (0, 0) whatever the host viewport's offset
 //   FAULT_BLEND_STATE        leaves blending on, with other factors
 //   FAULT_HANG               never returns from a beat request with a NaN tempo
 //   FAULT_BUFFER_BINS        has an FFT buffer of 16 bins and takes a value for any bin index
 //   FAULT_NO_PLUGMAIN        exports no plugMain at all
+//   FAULT_CRASH_IN_TABLE     crashes when asked for the display text of its last parameter
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -33,7 +40,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "sdk/ffgl_abi.h"
@@ -60,12 +69,18 @@ constexpr ParameterInfo kParameters[] = {
 #if defined(FAULT_BUFFER_BINS)
     {"Spectrum", ffgl::kTypeBuffer, 0.0f},
 #endif
+#if defined(LEGAL_TEXT_DEFAULT_FAILURE)
+    {"Caption", ffgl::kTypeText, 0.0f},
+#endif
 };
 constexpr std::uint32_t kBufferBins = 16;
 constexpr std::uint32_t kParameterCount = sizeof kParameters / sizeof kParameters[0];
 constexpr const char* kModes[] = {"Copy", "Copy_Again"};
 constexpr std::uint32_t kModeCount = 2;
 constexpr std::uint32_t kModeIndex = 2;
+#if defined(LEGAL_TEXT_DEFAULT_FAILURE)
+constexpr std::uint32_t kCaptionIndex = 3;
+#endif
 constexpr std::size_t kNameBytes = 16;
 
 // The names as older plugins keep them: fixed 16-byte fields, one after the other, so that a
@@ -134,12 +149,27 @@ struct Instance {
     ffgl::Viewport viewport{0, 0, 0, 0};  // from instantiation and resize
     GLuint readFramebuffer = 0;
     Instance* self = this;  // null once released (LEGAL_TRUSTS_HANDLES)
+    std::string caption;    // the text parameter's value (LEGAL_TEXT_DEFAULT_FAILURE)
+    float tempo = 120.0f;   // from the last beat
 };
 
 std::set<Instance*> gInstances;  // the live ones: a stale handle is refused, never dereferenced
 char gDisplayText[32];
 
 bool ValidIndex(ffgl::Value index) { return index < kParameterCount; }
+
+#if defined(LEGAL_TEXT_DEFAULT_FAILURE)
+bool IsCaption(ffgl::Value index) { return index == kCaptionIndex; }
+#else
+bool IsCaption(ffgl::Value) { return false; }
+#endif
+
+// What a plugin that reads memory it does not own meets: an access violation (the pointer is
+// volatile, so the read is made).
+[[maybe_unused]] ffgl::Value Crash() {
+    static const char* volatile nowhere = nullptr;
+    return static_cast<ffgl::Value>(*nowhere);
+}
 
 ffgl::Value Instantiate(const ffgl::Viewport* viewport) {
     if (viewport == nullptr || !zelto::test_plugin::LoadGlewOnce()) return ffgl::kFailure;
@@ -276,6 +306,7 @@ ffgl::Value GlobalRequest(std::uint32_t code, ffgl::Value input) {
         case ffgl::kGetNumParameters: return kAnsweredCount;
         case ffgl::kGetParameterName: return ValidIndex(input) ? ffgl::FromPointer(kNames.fields[input]) : kNoText;
         case ffgl::kGetParameterDefault:
+            if (IsCaption(input)) return ffgl::kFailure;  // no default text
             return ValidIndex(input) ? ffgl::FromFloat(kParameters[input].defaultValue) : ffgl::kFailure;
         case ffgl::kGetParameterType:
             return ValidIndex(input) ? kParameters[input].type : AnswersIndex(input) ? ffgl::Value{ffgl::kTypeStandard} : ffgl::kFailure;
@@ -318,21 +349,33 @@ ffgl::Value InstanceRequest(Instance& instance, std::uint32_t code, ffgl::Value 
         case ffgl::kSetParameter: {
             auto* record = ffgl::ToPointer<ffgl::SetParameterRecord>(input);
             if (record == nullptr || !ValidIndex(record->index)) return ffgl::kFailure;
+            if (IsCaption(record->index)) {
+                const char* text = ffgl::ToPointer<const char>(record->value);
+                instance.caption = text != nullptr ? text : "";
+                return ffgl::kSuccess;
+            }
             instance.values[record->index] = ffgl::ToFloat(record->value);
             return ffgl::kSuccess;
         }
         case ffgl::kGetParameter:
+            if (IsCaption(input)) return ffgl::FromPointer(instance.caption.c_str());
             return ValidIndex(input) ? ffgl::FromFloat(instance.values[input]) : AnswersIndex(input) ? 0 : ffgl::kFailure;
         case ffgl::kGetParameterDisplay:
             if (!ValidIndex(input)) return kNoText;
+            if (IsCaption(input)) return ffgl::FromPointer(instance.caption.c_str());
+#if defined(FAULT_CRASH_IN_TABLE)
+            if (input == kParameterCount - 1) return Crash();
+#endif
             std::snprintf(gDisplayText, sizeof gDisplayText, "%.2f", static_cast<double>(instance.values[input]));
             return ffgl::FromPointer(gDisplayText);
         case ffgl::kGetParameterDisplayName: return StringRequest(ffgl::ToPointer<ffgl::StringRequest>(input));
         case ffgl::kSetBeatInfo: {
-#if defined(FAULT_HANG)
             const auto* beat = ffgl::ToPointer<const ffgl::BeatInfo>(input);
-            while (beat != nullptr && std::isnan(beat->bpm)) std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (beat == nullptr) return ffgl::kFailure;
+#if defined(FAULT_HANG)
+            while (std::isnan(beat->bpm)) std::this_thread::sleep_for(std::chrono::seconds(1));
 #endif
+            instance.tempo = beat->bpm;
             return ffgl::kSuccess;
         }
         case ffgl::kResize: {
@@ -372,8 +415,39 @@ bool NeedsInstance(std::uint32_t code) {
     }
 }
 
+#if defined(LEGAL_CRASH_PAST_TABLE)
+// The parameter index a request names, in its input or in the record it points at.
+std::optional<ffgl::Value> ParameterIndex(std::uint32_t code, ffgl::Value input) {
+    switch (code) {
+        case ffgl::kGetParameterName: case ffgl::kGetParameterDefault: case ffgl::kGetParameterDisplay:
+        case ffgl::kGetParameter: case ffgl::kGetParameterType: case ffgl::kGetNumElements:
+        case ffgl::kGetParameterUsage: case ffgl::kGetParameterVisibility:
+            return input;
+        default: break;
+    }
+    if (input == 0) return std::nullopt;
+    switch (code) {
+        case ffgl::kSetParameter: return ffgl::ToPointer<const ffgl::SetParameterRecord>(input)->index;
+        case ffgl::kGetRange: return ffgl::ToPointer<const ffgl::RangeRecord>(input)->index;
+        case ffgl::kGetElementName: case ffgl::kGetElementDefault:
+            return ffgl::ToPointer<const ffgl::ElementReference>(input)->parameterIndex;
+        case ffgl::kSetElementValue: return ffgl::ToPointer<const ffgl::SetElementValueRecord>(input)->parameterIndex;
+        case ffgl::kGetParameterGroup: case ffgl::kGetParameterDisplayName:
+            return ffgl::ToPointer<const ffgl::StringRequest>(input)->index;
+        default: return std::nullopt;
+    }
+}
+#endif
+
 ffgl::Value Dispatch(std::uint32_t code, ffgl::Value input, void* handle) {
     auto* instance = static_cast<Instance*>(handle);
+#if defined(LEGAL_CRASH_PAST_TABLE)
+    // The table is read at whatever index is asked for.
+    if (const auto index = ParameterIndex(code, input); index && !ValidIndex(*index)) return Crash();
+#endif
+#if defined(LEGAL_CRASH_NULL_HANDLE)
+    if (NeedsInstance(code) && handle == nullptr && code != ffgl::kSetBeatInfo) return Crash();
+#endif
 #if defined(FAULT_NULL_HANDLE_CRASH)
     if (NeedsInstance(code)) return InstanceRequest(*instance, code, input);  // a null handle is read
 #elif defined(LEGAL_TRUSTS_HANDLES)
