@@ -164,7 +164,7 @@ void KorvoDebrisFrame(benchmark::State& state) {
     target.Release();
 }
 
-BENCHMARK(KorvoDebrisFrame)->Args({1920, 1080})->Args({3840, 2160})->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KorvoDebrisFrame)->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160})->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Specialised main programs ------------------------------------------------------------
 
