@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pass_core/texture_units.h"
+#include "debris/debris_texture_units.h"
 #include "debris_glsl.h"
 #include "sdk/gl_scopes.h"
 #include "pass_core/pass_program.h"

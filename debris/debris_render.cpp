@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "debris/debris_pass.h"
-#include "pass_core/texture_units.h"
+#include "debris/debris_texture_units.h"
 #include "sdk/scoped_blend_state.h"
 #include "sdk/gl_scopes.h"
 
