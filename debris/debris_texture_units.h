@@ -11,10 +11,12 @@ inline constexpr int kSimFx = 0, kSimS0 = 1, kSimS1 = 2, kSimS2 = 3, kSimPhysics
                      kSimMotion = 6, kSimS3 = 7;
 // Atlas capture.
 inline constexpr int kAtlasFx = 0, kAtlasPrevious = 1, kAtlasS0 = 2, kAtlasS2 = 3;
-// Drawing: the pieces' accumulation and the composite share units 0..5; the composite adds
-// the accumulation targets.
+// Drawing: the drawing programs share one table; the pieces' accumulation and the composite
+// share units 0..5, the composite adds the accumulation targets, and the draws over tiles read
+// the tile mask.
 inline constexpr int kDrawFx = 0, kDrawAtlas = 1, kDrawS0 = 2, kDrawS1 = 3, kDrawS2 = 4, kDrawS3 = 5,
-                     kDrawFront = 6, kDrawBehind = 7, kDrawFrontGlow = 8, kDrawBehindGlowShadow = 9;
+                     kDrawFront = 6, kDrawBehind = 7, kDrawFrontGlow = 8, kDrawBehindGlowShadow = 9,
+                     kDrawTileMask = 10;
 
 namespace detail {
 inline constexpr int kMaxUnits = 16;
@@ -31,7 +33,7 @@ inline constexpr int kSimulationUnits[] = {kSimFx, kSimS0, kSimS1, kSimS2, kSimP
 inline constexpr int kAtlasUnits[] = {kAtlasFx, kAtlasPrevious, kAtlasS0, kAtlasS2};
 inline constexpr int kDrawUnits[] = {kDrawFx,    kDrawAtlas,  kDrawS0,        kDrawS1,
                                      kDrawS2,    kDrawS3,     kDrawFront,     kDrawBehind,
-                                     kDrawFrontGlow, kDrawBehindGlowShadow};
+                                     kDrawFrontGlow, kDrawBehindGlowShadow, kDrawTileMask};
 }  // namespace detail
 static_assert(detail::Distinct(detail::kSimulationUnits), "simulation inputs need units of their own");
 static_assert(detail::Distinct(detail::kAtlasUnits), "atlas inputs need units of their own");
