@@ -15,7 +15,7 @@ void main()
     Projected p = projectPiece(i);
     frame = pieceFrame(i, p);
     vec2 lo, hi;
-    bool visible = instanceSquare(gl_InstanceID, p, frame.life, lo, hi);
+    bool visible = instanceSquare(gl_InstanceID, p, frame, lo, hi);
     vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
     vec2 q = squareCorner(lo, hi, corner, vec2(1.5), targetSize);
     gl_Position = visible ? vec4(q * 2.0 - 1.0, 0.0, 1.0) : vec4(-2.0, -2.0, 0.0, 1.0);

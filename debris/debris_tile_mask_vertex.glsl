@@ -11,7 +11,7 @@ void main()
     int i = gl_InstanceID % kPieceCount;
     Projected p = projectPiece(i);
     vec2 lo, hi;
-    bool visible = instanceSquare(gl_InstanceID, p, pieceState(s1Tex, i).x, lo, hi);
+    bool visible = instanceSquare(gl_InstanceID, p, pieceFrame(i, p), lo, hi);
     vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
     vec2 q = squareCorner(lo, hi, corner, vec2(1.5 + 0.5 * tileSize + 1.0), targetSize);
     // From uv of the accumulation targets to the mask, which may reach past their far edges.
