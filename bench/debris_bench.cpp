@@ -3,7 +3,7 @@
 // picture. Each iteration reloads the same pieces, runs the pass and waits for it (glFinish); the
 // times are wall clock on llvmpipe, so compare runs on the same machine only.
 //   DebrisRun:            the whole pass: simulation, atlas, instanced pieces, composite
-//   DebrisRunNoPieces:    the whole pass with every piece dead (clears and composite only)
+//   DebrisRunNoPieces:    the whole pass with every piece dead (the tile passes and the plain copy)
 //   DebrisSimulationAtlas: the same with a 1 x 1 host viewport (the drawing costs nothing)
 //   PlainCopy:            a full-screen copy of the effect into the host framebuffer (the blit)
 #include <benchmark/benchmark.h>
