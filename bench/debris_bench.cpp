@@ -3,9 +3,8 @@
 // picture. Each iteration reloads the same pieces, runs the pass and waits for it (glFinish); the
 // times are wall clock on llvmpipe, so compare runs on the same machine only.
 //   DebrisRun:            the whole pass: simulation, atlas, instanced pieces, composite
-//   DebrisRunNoPieces:    the whole pass with every piece dead (clears and composite only)
+//   DebrisRunNoPieces:    the whole pass with every piece dead (the tile passes and the plain copy)
 //   DebrisSimulationAtlas: the same with a 1 x 1 host viewport (the drawing costs nothing)
-//   DebrisReference:      the test-only per-pixel program over the same pieces
 //   PlainCopy:            a full-screen copy of the effect into the host framebuffer (the blit)
 #include <benchmark/benchmark.h>
 
@@ -23,7 +22,6 @@
 #include "sdk/shader.h"
 #include "pass_core/pass_program.h"
 #include "framework_glsl.h"
-#include "tests/debris/debris_render_reference.h"
 
 namespace {
 
@@ -74,8 +72,7 @@ public:
         }
         ok_ = copy_.Compile(zelto::FieldVertexText(),
                             std::string_view(zelto::glsl::kCopy, zelto::glsl::kCopySize),
-                            ffglex::UniformLayout{{}, {{"src", 0}}}) &&
-              reference_.Create();
+                            ffglex::UniformLayout{{}, {{"src", 0}}});
     }
     ~DebrisScene() {
         pass_.Release();
@@ -83,7 +80,6 @@ public:
         host_.Release();
         quad_.Release();
         copy_.Release();
-        reference_.Release();
     }
     bool Ok() const { return ok_; }
 
@@ -109,11 +105,6 @@ public:
         pass_.Run(controls, inputs);
         glFinish();
     }
-    void Reference() {
-        host_.Bind();
-        reference_.Draw(pass_, kFragment, 1.f / 60, 0, 0, width_, height_);
-        glFinish();
-    }
     void Copy() {
         host_.Bind();
         ffglex::ScopedProgram program(copy_.Program());
@@ -132,14 +123,13 @@ private:
     zelto::host::HostFramebuffer host_;
     ffglex::ScreenQuad quad_;
     ffglex::Shader copy_;
-    zelto::test::DebrisReferenceRenderer reference_;
     std::array<std::vector<float>, 4> pieces_{std::vector<float>(DebrisPass::kPieceCount * 4),
                                               std::vector<float>(DebrisPass::kPieceCount * 4),
                                               std::vector<float>(DebrisPass::kPieceCount * 4),
                                               std::vector<float>(DebrisPass::kPieceCount * 4)};
 };
 
-enum class Work { kRun, kRunNoPieces, kSimulationAtlas, kReference, kCopy };
+enum class Work { kRun, kRunNoPieces, kSimulationAtlas, kCopy };
 
 void Measure(benchmark::State& state, Work work) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
@@ -155,7 +145,6 @@ void Measure(benchmark::State& state, Work work) {
             case Work::kRun: scene.Run(width, height); break;
             case Work::kRunNoPieces: scene.Run(width, height, false); break;
             case Work::kSimulationAtlas: scene.Run(1, 1); break;
-            case Work::kReference: scene.Run(1, 1); scene.Reference(); break;
             case Work::kCopy: scene.Copy(); break;
         }
     };
@@ -167,15 +156,12 @@ void Measure(benchmark::State& state, Work work) {
 void DebrisRun(benchmark::State& state) { Measure(state, Work::kRun); }
 void DebrisRunNoPieces(benchmark::State& state) { Measure(state, Work::kRunNoPieces); }
 void DebrisSimulationAtlas(benchmark::State& state) { Measure(state, Work::kSimulationAtlas); }
-void DebrisReference(benchmark::State& state) { Measure(state, Work::kReference); }
 void PlainCopy(benchmark::State& state) { Measure(state, Work::kCopy); }
 
 BENCHMARK(PlainCopy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DebrisSimulationAtlas)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DebrisRunNoPieces)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DebrisRun)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
-// Reference iterations include the small simulation step that sets up its pieces.
-BENCHMARK(DebrisReference)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

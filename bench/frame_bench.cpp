@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -114,7 +115,9 @@ BENCHMARK(KorvoPassSegments)->Arg(0)->Arg(1)->Iterations(60)->Unit(benchmark::kM
 
 // A whole Korvo frame with debris ("Material" "Fragment", "Debris" 1) against the same frame
 // without, in one run and alternating frames, on a moving figure with pieces alive (the first
-// 12 frames let them spawn). Counters: each frame's mean time in ms and their ratio.
+// 12 frames let them spawn). Counters: each frame's mean wall time in ms and their ratio, and
+// the same for the CPU time of the whole process (llvmpipe's threads included), which other
+// work on a shared machine disturbs far less than the wall time.
 void KorvoDebrisFrame(benchmark::State& state) {
     const auto width = static_cast<std::uint32_t>(state.range(0));
     const auto height = static_cast<std::uint32_t>(state.range(1));
@@ -133,10 +136,18 @@ void KorvoDebrisFrame(benchmark::State& state) {
     HostFramebuffer target = HostFramebuffer::Create(width, height);
     double time = 0.0;
     InputTexture input = InputTexture::Create(MakeDemoFigure(width, height, time, DemoBackground::kTransparent));
+    auto processMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+    };
+    double cpuMs = 0.0;  // of the last frame
     auto frame = [&](PluginInstance& instance) {
+        const double cpuStart = processMs();
         const auto start = std::chrono::steady_clock::now();
         instance.RenderFrame(HostClock::At(time, 120.f), target, input.Info());
         glFinish();
+        cpuMs = processMs() - cpuStart;
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
     auto advance = [&] {
@@ -148,23 +159,28 @@ void KorvoDebrisFrame(benchmark::State& state) {
         frame(*plain);
         frame(*shedding);
     }
-    double plainMs = 0.0, sheddingMs = 0.0;
+    double plainMs = 0.0, sheddingMs = 0.0, plainCpuMs = 0.0, sheddingCpuMs = 0.0;
     for (auto _ : state) {
         advance();
         plainMs += frame(*plain);
+        plainCpuMs += cpuMs;
         sheddingMs += frame(*shedding);
+        sheddingCpuMs += cpuMs;
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["off_ms"] = plainMs / frames;
     state.counters["debris_ms"] = sheddingMs / frames;
     state.counters["ratio"] = sheddingMs / plainMs;
+    state.counters["off_cpu_ms"] = plainCpuMs / frames;
+    state.counters["debris_cpu_ms"] = sheddingCpuMs / frames;
+    state.counters["cpu_ratio"] = sheddingCpuMs / plainCpuMs;
     plain->Deinstantiate();
     shedding->Deinstantiate();
     input.Release();
     target.Release();
 }
 
-BENCHMARK(KorvoDebrisFrame)->Args({1920, 1080})->Args({3840, 2160})->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KorvoDebrisFrame)->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160})->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Specialised main programs ------------------------------------------------------------
 
@@ -273,10 +289,18 @@ void KorvoAgainstBaseline(benchmark::State& state) {
     HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
     InputTexture input = InputTexture::Create(MakeDemoFigure(kWidth, kHeight, 0.0, DemoBackground::kBackdrop));
     double time = 0.0;
+    auto processMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+    };
+    double cpuMs = 0.0;  // of the last frame
     auto frame = [&](PluginInstance& instance) {
+        const double cpuStart = processMs();
         const auto start = std::chrono::steady_clock::now();
         instance.RenderFrame(HostClock::At(time, 120.f), target, input.Info());
         glFinish();
+        cpuMs = processMs() - cpuStart;
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
     for (int warmUp = 0; warmUp < 4; ++warmUp) {

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include "pass_core/texture_units.h"
+#include "debris/debris_texture_units.h"
 #include "debris_glsl.h"
 #include "sdk/gl_scopes.h"
 #include "pass_core/pass_program.h"
@@ -73,8 +74,9 @@ void DebrisPass::Run(FrameState& state) {
 }
 
 int DebrisPass::ProgramsHeld() const {
-    return (simulation_.Holds() ? 1 : 0) + (atlas_.Holds() ? 1 : 0) + (pieces_.Holds() ? 1 : 0) +
-           (composite_.Holds() ? 1 : 0);
+    int held = 0;
+    for (int i = 0; i < kProgramCount; ++i) held += Program(i).Holds() ? 1 : 0;
+    return held;
 }
 
 void DebrisPass::Init(const FrameworkConfig& config, const PassProgramBuilder& builder, const ffglex::ScreenQuad& quad) {
@@ -93,31 +95,37 @@ bool DebrisPass::Prepare(int internalWidth, int internalHeight) {
     if (internalWidth <= 0 || internalHeight <= 0 || builder_ == nullptr) return false;
     if (!ProgramsReady()) {
         if (failed_) return false;
-        // Programs linking in the background are waited for without debris; one not started
-        // yet is built now, as on first use. The first failure ends the build.
-        bool linking = false;
+        // Programs that BeginPrograms started and that are still linking are waited for
+        // without debris. Those not started yet (a pass used before any frame started them)
+        // start now, all in the background so that they link side by side, and this first
+        // use waits for them. The first failure ends the build.
+        bool linkingEarlier = false;
+        bool startedNow[kProgramCount] = {};
         bool built = true;
         for (int i = 0; i < kProgramCount && built; ++i) {
             switch (Readiness(Program(i))) {
                 case ProgramReadiness::kReady:
                     break;
                 case ProgramReadiness::kLinking:
-                    linking = true;
+                    linkingEarlier = true;
                     break;
                 case ProgramReadiness::kFailed:
                     built = false;
                     break;
                 case ProgramReadiness::kNotStarted:
-                    built = StartProgram(i, /*background=*/false);
+                    built = StartProgram(i, /*background=*/true);
+                    startedNow[i] = built;
                     break;
             }
         }
+        for (int i = 0; i < kProgramCount && built && !linkingEarlier; ++i)
+            if (startedNow[i] && Program(i).IsPending()) built = Program(i).Wait() != ffglex::ProgramStatus::kFailed;
         if (!built) {
             ReleasePrograms();
             failed_ = true;
             return false;
         }
-        if (linking) return false;
+        if (!ProgramsReady()) return false;
     }
     if (!SharedTargetPool::Acquire(colourTarget_, internalWidth, internalHeight)) return false;
     if (internalWidth == width_ && internalHeight == height_ && StatePresent()) return true;
@@ -143,7 +151,8 @@ void DebrisPass::Release() {
 }
 
 bool DebrisPass::ProgramsReady() const {
-    return simulation_.IsReady() && atlas_.IsReady() && pieces_.IsReady() && composite_.IsReady();
+    return simulation_.IsReady() && atlas_.IsReady() && pieces_.IsReady() && composite_.IsReady() &&
+           tileMaskProgram_.IsReady() && clear_.IsReady() && plain_.IsReady();
 }
 
 void DebrisPass::BeginPrograms() {
@@ -173,14 +182,20 @@ bool DebrisPass::SettleLinks() {
     return !linking;
 }
 
-ffglex::Shader& DebrisPass::Program(int index) {
-    ffglex::Shader* programs[kProgramCount] = {&simulation_, &atlas_, &pieces_, &composite_};
+const ffglex::Shader& DebrisPass::Program(int index) const {
+    const ffglex::Shader* const programs[kProgramCount] = {&simulation_,      &atlas_, &pieces_, &composite_,
+                                                           &tileMaskProgram_, &clear_, &plain_};
     return *programs[index];
+}
+
+ffglex::Shader& DebrisPass::Program(int index) {
+    return const_cast<ffglex::Shader&>(std::as_const(*this).Program(index));
 }
 
 bool DebrisPass::StartProgram(int index, bool background) {
     const PassProgramBuilder& builder = *builder_;
     const std::string_view fieldVertex = FieldVertexText();
+    const std::string_view tilesVertex = Text(debris_glsl::kDebrisTilesVs, debris_glsl::kDebrisTilesVsSize);
     auto start = [&](std::string_view name, std::string_view vertex, std::string_view fragment,
                      const ffglex::UniformLayout& layout) {
         ffglex::Shader& program = Program(index);
@@ -198,17 +213,23 @@ bool DebrisPass::StartProgram(int index, bool background) {
         case 2:
             return start(kPiecesProgram, Text(debris_glsl::kDebrisPiecesVs, debris_glsl::kDebrisPiecesVsSize),
                          Text(debris_glsl::kDebrisPiecesFs, debris_glsl::kDebrisPiecesFsSize), LookLayout());
-        default:
-            return start(kCompositeProgram, fieldVertex,
+        case 3:
+            return start(kCompositeProgram, tilesVertex,
                          Text(debris_glsl::kDebrisCompositeFs, debris_glsl::kDebrisCompositeFsSize), LookLayout());
+        case 4:
+            return start(kTileMaskProgram, Text(debris_glsl::kDebrisTileMaskVs, debris_glsl::kDebrisTileMaskVsSize),
+                         Text(debris_glsl::kDebrisTileMaskFs, debris_glsl::kDebrisTileMaskFsSize), LookLayout());
+        case 5:
+            return start(kClearProgram, tilesVertex, Text(debris_glsl::kDebrisClearFs, debris_glsl::kDebrisClearFsSize),
+                         LookLayout());
+        default:
+            return start(kPlainProgram, tilesVertex, Text(debris_glsl::kDebrisPlainFs, debris_glsl::kDebrisPlainFsSize),
+                         LookLayout());
     }
 }
 
 void DebrisPass::ReleasePrograms() {
-    simulation_.Release();
-    atlas_.Release();
-    pieces_.Release();
-    composite_.Release();
+    for (int i = 0; i < kProgramCount; ++i) Program(i).Release();
 }
 
 bool DebrisPass::StatePresent() const {
@@ -281,7 +302,11 @@ void DebrisPass::Run(const DebrisControls& controls, const DebrisInputs& inputs)
     set_ = nxt;
 
     if (width <= 0 || height <= 0) return;
-    if (havePieces) AccumulatePieces(values, width, height);
+    if (havePieces) {
+        MarkTiles(values, width, height);
+        ClearMarkedTiles(width, height);
+        AccumulatePieces(values, width, height);
+    }
     Composite(values, inputs, havePieces);
 }
 

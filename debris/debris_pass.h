@@ -55,11 +55,17 @@ public:
     static constexpr std::string_view kAtlasProgram = "debris atlas";
     static constexpr std::string_view kPiecesProgram = "debris pieces";
     static constexpr std::string_view kCompositeProgram = "debris composite";
+    static constexpr std::string_view kTileMaskProgram = "debris tile mask";
+    static constexpr std::string_view kClearProgram = "debris clear";
+    static constexpr std::string_view kPlainProgram = "debris plain";
 
     static constexpr int kPieceCount = 96;
     static constexpr int kStageCount = 4;
     static constexpr int kAtlasWidth = 384;
     static constexpr int kAtlasHeight = 256;
+    // The drawing works on tiles of this many pixels a side of the host viewport: it clears and
+    // composites the tiles some piece may reach and copies the effect into the others.
+    static constexpr int kTileSize = 16;
 
     DebrisPass() = default;
     DebrisPass(const DebrisPass&) = delete;
@@ -81,11 +87,11 @@ public:
     // on entry, at the host viewport. Every binding, the viewport and the blend state are
     // restored. Does nothing unless Prepare answered true.
     void Run(const DebrisControls& controls, const DebrisInputs& inputs);
-    // GL release: programs, the ten state textures, geometry, accumulation targets and the hold
-    // on the colour target. Counter, particle time and current set persist.
+    // GL release: programs, the ten state textures, geometry, accumulation targets, tile mask
+    // and the hold on the colour target. Counter, particle time and current set persist.
     void Release() override;
-    // Starts linking the four programs in the background, ahead of their first use (debris is
-    // off at instantiation); Prepare then waits for them without debris.
+    // Starts linking the programs in the background, ahead of their first use (debris is off
+    // at instantiation); Prepare then waits for them without debris.
     void BeginPrograms();
     // Polls the programs linking in the background, so that a finished link is settled (and
     // its shader objects freed) at once; true once none is linking.
@@ -111,6 +117,10 @@ public:
     GLuint AtlasTexture(int set) const { return atlases_[set].Texture(); }
     int AccumulationWidth() const { return accumulation_[0].Width(); }
     int AccumulationHeight() const { return accumulation_[0].Height(); }
+    // The tile mask of the last frame drawn: one RGBA8 texel per tile, r 255 where a piece may draw.
+    GLuint TileMaskTexture() const { return tileMask_.Texture(); }
+    int TileColumns() const { return tileMask_.Width(); }
+    int TileRows() const { return tileMask_.Height(); }
 
 private:
     // The uniforms of one frame, from the controls made safe.
@@ -125,9 +135,11 @@ private:
         float aspect = 1.7778f;
     };
 
-    static constexpr int kProgramCount = 4;  // simulation, atlas, pieces, composite
+    // simulation, atlas, pieces, composite, tile mask, clear, plain
+    static constexpr int kProgramCount = 7;
     bool ProgramsReady() const;
     ffglex::Shader& Program(int index);
+    const ffglex::Shader& Program(int index) const;
     // Builds one of the four programs, at once or in the background.
     bool StartProgram(int index, bool background);
     void ReleasePrograms();
@@ -141,8 +153,12 @@ private:
     // Drawing (debris_render.cpp).
     bool ResizeAccumulation(int width, int height);
     void ReleaseAccumulation();
+    void MarkTiles(const FrameValues& values, int width, int height);
+    void ClearMarkedTiles(int width, int height);
     void AccumulatePieces(const FrameValues& values, int width, int height);
     void Composite(const FrameValues& values, const DebrisInputs& inputs, bool havePieces);
+    // One square per tile of a width x height target, those the tile mask selects (kTile*).
+    void DrawTiles(const ffglex::Shader& program, int select, int width, int height);
     // The colour target, the new atlas and state on their units, and the drawing's uniforms.
     void BindLook(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const FrameValues& values);
     static ffglex::UniformLayout LookLayout();
@@ -160,6 +176,9 @@ private:
     ffglex::Shader atlas_;
     ffglex::Shader pieces_;
     ffglex::Shader composite_;
+    ffglex::Shader tileMaskProgram_;
+    ffglex::Shader clear_;
+    ffglex::Shader plain_;
 
     // Two sets of four 96 x 1 RGBA32F stage textures and a 384 x 256 RGBA8 atlas; the
     // simulation writes a set's four stages at once through its multi-target framebuffer.
@@ -173,6 +192,9 @@ private:
     static constexpr int kAccumulationCount = 4;
     ffglex::RenderTarget accumulation_[kAccumulationCount];
     ffglex::MultiTargetFramebuffer accumulationFramebuffer_;
+    // One texel per kTileSize x kTileSize tile of the accumulation targets (rounded up), marked
+    // each frame where some square of the accumulation may draw.
+    ffglex::RenderTarget tileMask_;
 
     SharedTargetPool::Handle colourTarget_ = nullptr;
 };

@@ -1,13 +1,21 @@
-// DebrisPass drawing: the pieces as geometry. One instanced draw puts every live piece's reach
-// square and contact-shadow footprint into four host-size float targets, blended per
-// attachment (premultiplied over in piece order for the two layers, add for the glows, max for
-// the shadow); one full-screen composite then writes every host pixel without blending. This
-// gives the picture of a per-pixel loop over all 96 pieces at the cost of the pixels the pieces
-// actually cover.
+// DebrisPass drawing: the pieces as geometry, and work only where they are. The host viewport
+// is cut into tiles of kTileSize pixels. Each frame:
+//   1. the tile mask: every live piece's reach square and contact-shadow footprint, grown to
+//      whole tiles, marks the tiles it touches (one small instanced draw);
+//   2. the marked tiles of four host-size float targets are cleared (one square per tile);
+//   3. one instanced draw puts the squares into those targets, blended per attachment
+//      (premultiplied over in piece order for the two layers, add for the glows, max for the
+//      shadow);
+//   4. the composite writes the marked tiles of the host viewport, and the plain copy of the
+//      effect the others, both without blending, so every host pixel is written once.
+// This gives the picture of a per-pixel loop over all 96 pieces at the cost of the pixels the
+// pieces actually cover, plus one copy of the effect. Nothing returns to the CPU: the squares
+// are computed from the state on the GPU, and a tile square the mask does not select collapses
+// in its vertex shader.
 #include <cstddef>
 
 #include "debris/debris_pass.h"
-#include "pass_core/texture_units.h"
+#include "debris/debris_texture_units.h"
 #include "sdk/scoped_blend_state.h"
 #include "sdk/gl_scopes.h"
 
@@ -20,20 +28,29 @@ constexpr int kVerticesPerSquare = 4;  // a triangle strip
 // The pieces' and the composite's uniforms: one layout for both, each using what it reads.
 enum LookUniform {
     kLookAspect, kLookLastDt, kLookTime, kLookLife, kLookStretch, kLookExpand, kLookTwinkle, kLookAdditive,
-    kLookQuant, kLookFlutA, kLookFlutW, kLookShape, kLookTargetSize, kLookViewportOrigin, kLookHavePieces,
+    kLookQuant, kLookFlutA, kLookFlutW, kLookShape, kLookTargetSize, kLookViewportOrigin, kLookTileSize,
+    kLookMaskSize, kLookTileSelect,
 };
+
+// Which tiles a draw over tiles covers (tileSelect in debris_tiles_vertex.glsl).
+constexpr int kTilesUnmarked = 0;
+constexpr int kTilesMarked = 1;
+constexpr int kTilesAll = 2;
+
+int TileCount(int pixels) { return (pixels + DebrisPass::kTileSize - 1) / DebrisPass::kTileSize; }
 }  // namespace
 
 ffglex::UniformLayout DebrisPass::LookLayout() {
     return {{"aspect", "lastDt", "ptime", "mLife", "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA",
-             "mFlutW", "mShape", "targetSize", "viewportOrigin", "havePieces"},
+             "mFlutW", "mShape", "targetSize", "viewportOrigin", "tileSize", "maskSize", "tileSelect"},
             {{"fxTex", kDrawFx}, {"atlasTex", kDrawAtlas}, {"s0Tex", kDrawS0}, {"s1Tex", kDrawS1}, {"s2Tex", kDrawS2},
              {"s3Tex", kDrawS3}, {"frontTex", kDrawFront}, {"behindTex", kDrawBehind},
-             {"frontGlowTex", kDrawFrontGlow}, {"behindGlowShadowTex", kDrawBehindGlowShadow}}};
+             {"frontGlowTex", kDrawFrontGlow}, {"behindGlowShadowTex", kDrawBehindGlowShadow},
+             {"tileMask", kDrawTileMask}}};
 }
 
 bool DebrisPass::ResizeAccumulation(int width, int height) {
-    if (accumulationFramebuffer_.Present() && accumulation_[0].Width() == width &&
+    if (accumulationFramebuffer_.Present() && tileMask_.Present() && accumulation_[0].Width() == width &&
         accumulation_[0].Height() == height)
         return true;
     ReleaseAccumulation();
@@ -46,7 +63,8 @@ bool DebrisPass::ResizeAccumulation(int width, int height) {
         }
         textures[i] = accumulation_[i].Texture();
     }
-    if (!accumulationFramebuffer_.Create(textures, kAccumulationCount)) {
+    if (!accumulationFramebuffer_.Create(textures, kAccumulationCount) ||
+        !tileMask_.Create(TileCount(width), TileCount(height), GL_RGBA8)) {
         ReleaseAccumulation();
         return false;
     }
@@ -54,6 +72,7 @@ bool DebrisPass::ResizeAccumulation(int width, int height) {
 }
 
 void DebrisPass::ReleaseAccumulation() {
+    tileMask_.Release();
     accumulationFramebuffer_.Release();
     for (ffglex::RenderTarget& target : accumulation_) target.Release();
 }
@@ -77,12 +96,46 @@ void DebrisPass::BindLook(const ffglex::Shader& program, ffglex::ScopedTextureUn
     program.SetInt(kLookShape, m.mShape);
 }
 
+void DebrisPass::MarkTiles(const FrameValues& values, int width, int height) {
+    const int columns = TileCount(width), rows = TileCount(height);
+    ffglex::ScopedFramebuffer target(tileMask_.Framebuffer());
+    ffglex::ScopedViewport viewport(0, 0, columns, rows);
+    static constexpr GLfloat kClear[4] = {0.f, 0.f, 0.f, 0.f};
+    glClearBufferfv(GL_COLOR, 0, kClear);
+    ffglex::ScopedProgram program(tileMaskProgram_.Program());
+    ffglex::ScopedTextureUnits units;
+    BindLook(tileMaskProgram_, units, values);
+    tileMaskProgram_.SetVec2(kLookTargetSize, static_cast<float>(width), static_cast<float>(height));
+    tileMaskProgram_.SetFloat(kLookTileSize, static_cast<float>(kTileSize));
+    tileMaskProgram_.SetVec2(kLookMaskSize, static_cast<float>(columns), static_cast<float>(rows));
+    ffglex::ScopedBlendState blendState;
+    glDisable(GL_BLEND);
+    ffglex::ScopedVertexArray squares(pieceVertexArray_);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, kVerticesPerSquare, 2 * kPieceCount);
+}
+
+void DebrisPass::DrawTiles(const ffglex::Shader& program, int select, int width, int height) {
+    program.SetVec2(kLookTargetSize, static_cast<float>(width), static_cast<float>(height));
+    program.SetFloat(kLookTileSize, static_cast<float>(kTileSize));
+    program.SetInt(kLookTileSelect, select);
+    ffglex::ScopedVertexArray squares(pieceVertexArray_);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, kVerticesPerSquare, TileCount(width) * TileCount(height));
+}
+
+void DebrisPass::ClearMarkedTiles(int width, int height) {
+    ffglex::ScopedFramebuffer target(accumulationFramebuffer_.Framebuffer());
+    ffglex::ScopedViewport viewport(0, 0, width, height);
+    ffglex::ScopedProgram program(clear_.Program());
+    ffglex::ScopedTextureUnits units;
+    units.Bind(kDrawTileMask, tileMask_.Texture());
+    ffglex::ScopedBlendState blendState;
+    glDisable(GL_BLEND);
+    DrawTiles(clear_, kTilesMarked, width, height);
+}
+
 void DebrisPass::AccumulatePieces(const FrameValues& values, int width, int height) {
     ffglex::ScopedFramebuffer target(accumulationFramebuffer_.Framebuffer());
     ffglex::ScopedViewport viewport(0, 0, width, height);
-    static constexpr GLfloat kClear[4] = {0.f, 0.f, 0.f, 0.f};
-    for (int i = 0; i < kAccumulationCount; ++i) glClearBufferfv(GL_COLOR, i, kClear);
-
     ffglex::ScopedProgram program(pieces_.Program());
     ffglex::ScopedTextureUnits units;
     BindLook(pieces_, units, values);
@@ -106,19 +159,27 @@ void DebrisPass::AccumulatePieces(const FrameValues& values, int width, int heig
 }
 
 void DebrisPass::Composite(const FrameValues& values, const DebrisInputs& inputs, bool havePieces) {
-    ffglex::ScopedViewport viewport(inputs.viewportX, inputs.viewportY, inputs.viewportWidth, inputs.viewportHeight);
+    const int width = inputs.viewportWidth, height = inputs.viewportHeight;
+    ffglex::ScopedViewport viewport(inputs.viewportX, inputs.viewportY, width, height);
+    {
+        // Where no piece reaches (everywhere when the targets could not be made): the effect.
+        ffglex::ScopedProgram program(plain_.Program());
+        ffglex::ScopedTextureUnits units;
+        units.Bind(kDrawFx, ColourTarget()->Texture());
+        if (havePieces) units.Bind(kDrawTileMask, tileMask_.Texture());
+        DrawTiles(plain_, havePieces ? kTilesUnmarked : kTilesAll, width, height);
+    }
+    if (!havePieces) return;
     ffglex::ScopedProgram program(composite_.Program());
     ffglex::ScopedTextureUnits units;
     BindLook(composite_, units, values);
-    if (havePieces) {
-        units.Bind(kDrawFront, accumulation_[0].Texture());
-        units.Bind(kDrawBehind, accumulation_[1].Texture());
-        units.Bind(kDrawFrontGlow, accumulation_[2].Texture());
-        units.Bind(kDrawBehindGlowShadow, accumulation_[3].Texture());
-    }
+    units.Bind(kDrawFront, accumulation_[0].Texture());
+    units.Bind(kDrawBehind, accumulation_[1].Texture());
+    units.Bind(kDrawFrontGlow, accumulation_[2].Texture());
+    units.Bind(kDrawBehindGlowShadow, accumulation_[3].Texture());
+    units.Bind(kDrawTileMask, tileMask_.Texture());
     composite_.SetIVec2(kLookViewportOrigin, inputs.viewportX, inputs.viewportY);
-    composite_.SetFloat(kLookHavePieces, havePieces ? 1.f : 0.f);
-    quad_->Draw();
+    DrawTiles(composite_, kTilesMarked, width, height);
 }
 
 }  // namespace zelto

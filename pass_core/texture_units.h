@@ -1,6 +1,6 @@
-// The texture units every pass binds to, in one table. The main program's samplers have fixed
-// units; a framework pass binds its own inputs from kPassInput0 upwards; the debris programs
-// have units of their own below.
+// The texture units every framework pass binds to, in one table. The main program's samplers
+// have fixed units; a framework pass binds its own inputs from kPassInput0 upwards. The debris
+// programs keep their units beside them (debris/debris_texture_units.h).
 #pragma once
 
 namespace zelto::units {
@@ -24,18 +24,5 @@ inline constexpr int kEffectImages[] = {2, 7, 13, 14, 4, 8, 9, 10, 11, 12};
 inline constexpr int kPassInput0 = 0;
 inline constexpr int kPassInput1 = 1;
 inline constexpr int kPassInput2 = 2;
-
-// The debris programs' own inputs.
-namespace debris {
-// Simulation.
-inline constexpr int kSimFx = 0, kSimS0 = 1, kSimS1 = 2, kSimS2 = 3, kSimPhysics = 4, kSimField = 5,
-                     kSimMotion = 6, kSimS3 = 7;
-// Atlas capture.
-inline constexpr int kAtlasFx = 0, kAtlasPrevious = 1, kAtlasS0 = 2, kAtlasS2 = 3;
-// Drawing: the pieces' accumulation and the composite share units 0..5; the composite adds
-// the accumulation targets.
-inline constexpr int kDrawFx = 0, kDrawAtlas = 1, kDrawS0 = 2, kDrawS1 = 3, kDrawS2 = 4, kDrawS3 = 5,
-                     kDrawFront = 6, kDrawBehind = 7, kDrawFrontGlow = 8, kDrawBehindGlowShadow = 9;
-}  // namespace debris
 
 }  // namespace zelto::units

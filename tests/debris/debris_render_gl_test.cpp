@@ -150,6 +150,29 @@ TEST_P(DebrisMaterialRenderGL, EqualsThePerPixelProgram) {
 
 INSTANTIATE_TEST_SUITE_P(AllMaterials, DebrisMaterialRenderGL, testing::Range(2, 12));
 
+// The squares the pieces draw in are cut to where each shape can cover: with big pieces on a
+// bigger host (a cut too tight shows as a lost rim), every material with such a cut, young and
+// at the end of its life, still equals the per-pixel program.
+TEST_F(DebrisRenderGL, BigPiecesEqualThePerPixelProgram) {
+    DebrisRig rig(kInternalWidth, kInternalHeight, 2 * kHostWidth, 2 * kHostHeight);
+    PaintPicture(rig.picture);
+    PaintAtlases(rig.Pass());
+    for (int material : {kFragment, kSolid, kLeafPaper, kSandDust}) {
+        PieceSet pieces = CraftedPieces();
+        for (Piece& p : pieces) p.size *= 3.f;
+        pieces[11] = pieces[3];  // end of life, beside the others
+        pieces[11].posX = 0.15f;
+        pieces[11].posY = 0.25f;
+        rig.LoadState(pieces);
+        host::Rgba8Image actual, expected;
+        RenderBoth(rig, material, actual, expected);
+        const int worst = MaxDifference(actual, expected);
+        std::string images;
+        if (worst > 2) images = WriteFailureImages("big_material" + std::to_string(material), actual, expected);
+        EXPECT_LE(worst, 2) << "material option " << material << ": " << images;
+    }
+}
+
 // With no live piece the output is the effect's picture, as a valid premultiplied colour.
 TEST_F(DebrisRenderGL, WithoutPiecesTheOutputIsTheEffect) {
     DebrisRig rig(kInternalWidth, kInternalHeight, kInternalWidth, kInternalHeight);

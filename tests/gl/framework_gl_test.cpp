@@ -241,12 +241,12 @@ TEST_F(FrameworkGL, ProgramsOfPassesOffAtInstantiationLinkFromTheFirstFrame) {
         return korvo.ProcessOpenGL(frame);
     };
     ASSERT_EQ(run(), ffgl::kSuccess);
-    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8 + 1 + 1 + 4 + 1)
-        << "reveal, blit, the four debris programs and the main variant for the defaults";
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 8 + 1 + 1 + 7 + 1)
+        << "reveal, blit, the seven debris programs and the main variant for the defaults";
     ASSERT_TRUE(korvo.FindParam("Material")->SetValue(10.f));  // "Sand Dust"
     ASSERT_EQ(run(), ffgl::kSuccess);
     EXPECT_GT(korvo.Pipeline().Passes().debris.PreparedWidth(), 0) << "debris ran";
-    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 15) << "nothing compiled for it";
+    EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 18) << "nothing compiled for it";
     korvo.DeInitGL();
     EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore);
     input.Release();
