@@ -27,9 +27,13 @@ stage_start() {
   mkdir -p "$(dirname "$log")"
   stage_begins[$name]=$SECONDS
   stage_logs[$name]=$log
-  # A session of its own, so that the whole stage can be ended at once.
-  setsid "$@" >"$log" 2>&1 &
+  # A process group of its own (job control on for this one job), so that the whole stage can
+  # be ended at once. Not a session of its own: the kernel's autogroups would then share the CPU
+  # between the sessions evenly, whatever their nice values.
+  set -m
+  "$@" >"$log" 2>&1 &
   stage_pids[$name]=$!
+  set +m
 }
 
 stage_wait() {
