@@ -113,6 +113,13 @@ void KorvoPassSegments(benchmark::State& state) {
 // 61 frames: the first timed window starts with the frame after the compiling one.
 BENCHMARK(KorvoPassSegments)->Arg(0)->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The CPU time of the whole process so far, in ms.
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 // A whole Korvo frame with debris ("Material" "Fragment", "Debris" 1) against the same frame
 // without, in one run and alternating frames, on a moving figure with pieces alive (the first
 // 12 frames let them spawn). Counters: each frame's mean wall time in ms and their ratio, and
@@ -136,18 +143,13 @@ void KorvoDebrisFrame(benchmark::State& state) {
     HostFramebuffer target = HostFramebuffer::Create(width, height);
     double time = 0.0;
     InputTexture input = InputTexture::Create(MakeDemoFigure(width, height, time, DemoBackground::kTransparent));
-    auto processMs = [] {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-    };
     double cpuMs = 0.0;  // of the last frame
     auto frame = [&](PluginInstance& instance) {
-        const double cpuStart = processMs();
+        const double cpuStart = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
         instance.RenderFrame(HostClock::At(time, 120.f), target, input.Info());
         glFinish();
-        cpuMs = processMs() - cpuStart;
+        cpuMs = ProcessCpuMs() - cpuStart;
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
     auto advance = [&] {
@@ -289,18 +291,10 @@ void KorvoAgainstBaseline(benchmark::State& state) {
     HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
     InputTexture input = InputTexture::Create(MakeDemoFigure(kWidth, kHeight, 0.0, DemoBackground::kBackdrop));
     double time = 0.0;
-    auto processMs = [] {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-    };
-    double cpuMs = 0.0;  // of the last frame
     auto frame = [&](PluginInstance& instance) {
-        const double cpuStart = processMs();
         const auto start = std::chrono::steady_clock::now();
         instance.RenderFrame(HostClock::At(time, 120.f), target, input.Info());
         glFinish();
-        cpuMs = processMs() - cpuStart;
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
     for (int warmUp = 0; warmUp < 4; ++warmUp) {
