@@ -151,8 +151,9 @@ void DebrisPass::Release() {
 }
 
 bool DebrisPass::ProgramsReady() const {
-    return simulation_.IsReady() && atlas_.IsReady() && pieces_.IsReady() && composite_.IsReady() &&
-           tileMaskProgram_.IsReady() && clear_.IsReady() && plain_.IsReady();
+    for (int i = 0; i < kProgramCount; ++i)
+        if (!Program(i).IsReady()) return false;
+    return true;
 }
 
 void DebrisPass::BeginPrograms() {
