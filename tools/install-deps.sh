@@ -15,6 +15,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools  # the GStreamer elements (gst/)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gl      # and the elements they meet
   xvfb libglx-mesa0                           # their tests: GStreamer's GL library needs an X display
+  python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0  # the keyframes example of docs/gstreamer.md
 )
 # The Windows build and its tests under Wine (tools/build-windows.sh, tools/test-windows.sh).
 # Without --no-install-recommends Wine pulls in about a hundred further packages.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,9 +65,11 @@ public:
         setenv("GST_GL_WINDOW", "x11", 1);  // not Wayland first: there is none
         setenv("GST_PLUGIN_PATH", ZELTO_GST_PLUGIN_DIR, 1);
         setenv("FFGL_PLUGIN_PATH", ZELTO_GST_TEST_PLUGINS, 1);
-        // A registry of our own, made afresh, so that no earlier build's scan is used.
-        setenv("GST_REGISTRY", ZELTO_GST_TEST_REGISTRY, 1);
-        std::remove(ZELTO_GST_TEST_REGISTRY);
+        // A registry of this program's own, made afresh, so that no earlier build's scan is used
+        // and test programs running side by side do not share one.
+        const std::string registry = std::string(ZELTO_GST_TEST_OUTPUT) + "/" + program_invocation_short_name + ".registry";
+        setenv("GST_REGISTRY", registry.c_str(), 1);
+        std::remove(registry.c_str());
         gst_init(nullptr, nullptr);
     }
     void TearDown() override {
