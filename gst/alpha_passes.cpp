@@ -21,9 +21,9 @@ GLuint Compile(GLenum stage, const char* text, std::string& error) {
     return 0;
 }
 
-GLuint Link(const char* fragmentText, std::string& error) {
+GLuint Link(std::string& error) {
     const GLuint vertex = Compile(GL_VERTEX_SHADER, glsl::kAlphaQuad, error);
-    const GLuint fragment = vertex != 0 ? Compile(GL_FRAGMENT_SHADER, fragmentText, error) : 0;
+    const GLuint fragment = vertex != 0 ? Compile(GL_FRAGMENT_SHADER, glsl::kAlphaConvert, error) : 0;
     if (fragment == 0) {
         glDeleteShader(vertex);
         return 0;
@@ -47,35 +47,31 @@ GLuint Link(const char* fragmentText, std::string& error) {
 }  // namespace
 
 bool AlphaPasses::Create(std::string& error) {
-    for (auto [program, text] : {std::pair{&premultiply_, glsl::kPremultiply}, {&unpremultiply_, glsl::kUnpremultiply}}) {
-        program->name = Link(text, error);
-        if (program->name == 0) {
-            Release();
-            return false;
-        }
-        program->topRow = glGetUniformLocation(program->name, "topRow");
-        program->source = glGetUniformLocation(program->name, "source");
-    }
+    program_ = Link(error);
+    if (program_ == 0) return false;
+    topRow_ = glGetUniformLocation(program_, "topRow");
+    premultiply_ = glGetUniformLocation(program_, "premultiply");
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "source"), 0);
+    glUseProgram(0);
     glGenVertexArrays(1, &vertexArray_);
     glGenFramebuffers(1, &outputFramebuffer_);
     return true;
 }
 
 void AlphaPasses::Release() {
-    for (Program* program : {&premultiply_, &unpremultiply_}) {
-        if (program->name != 0) glDeleteProgram(program->name);
-        *program = Program{};
-    }
+    if (program_ != 0) glDeleteProgram(program_);
     if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
     if (outputFramebuffer_ != 0) glDeleteFramebuffers(1, &outputFramebuffer_);
+    program_ = 0;
     vertexArray_ = 0;
     outputFramebuffer_ = 0;
 }
 
-void AlphaPasses::Draw(const Program& program, std::uint32_t sourceTexture, std::uint32_t height) const {
-    glUseProgram(program.name);
-    glUniform1i(program.source, 0);
-    glUniform1i(program.topRow, static_cast<GLint>(height) - 1);
+void AlphaPasses::Draw(bool premultiply, std::uint32_t sourceTexture, std::uint32_t height) const {
+    glUseProgram(program_);
+    glUniform1i(premultiply_, premultiply ? 1 : 0);
+    glUniform1i(topRow_, static_cast<GLint>(height) - 1);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sourceTexture);
     glBindVertexArray(vertexArray_);
@@ -90,7 +86,7 @@ void AlphaPasses::Premultiply(std::uint32_t sourceTexture, std::uint32_t targetF
                               std::uint32_t height) const {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer);
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    Draw(premultiply_, sourceTexture, height);
+    Draw(true, sourceTexture, height);
 }
 
 void AlphaPasses::Unpremultiply(std::uint32_t sourceTexture, std::uint32_t targetTexture, std::uint32_t width,
@@ -98,7 +94,7 @@ void AlphaPasses::Unpremultiply(std::uint32_t sourceTexture, std::uint32_t targe
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, outputFramebuffer_);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetTexture, 0);
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    Draw(unpremultiply_, sourceTexture, height);
+    Draw(false, sourceTexture, height);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 

@@ -29,15 +29,11 @@ public:
                        std::uint32_t height) const;
 
 private:
-    struct Program {
-        std::uint32_t name = 0;
-        int topRow = -1;  // uniform locations
-        int source = -1;
-    };
-    void Draw(const Program& program, std::uint32_t sourceTexture, std::uint32_t height) const;
+    void Draw(bool premultiply, std::uint32_t sourceTexture, std::uint32_t height) const;
 
-    Program premultiply_;
-    Program unpremultiply_;
+    std::uint32_t program_ = 0;
+    int topRow_ = -1;  // uniform locations
+    int premultiply_ = -1;
     std::uint32_t vertexArray_ = 0;
     std::uint32_t outputFramebuffer_ = 0;
 };

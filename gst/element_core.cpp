@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "sdk/ffgl_abi.h"
 
@@ -55,7 +56,7 @@ const char* TypeName(std::uint32_t type) {
 // An enum type of the option's labels; nicks are the labels' canonical names, made unique.
 GType RegisterOptionType(const ElementClassData& data, const PropertyPlan& plan,
                          const host::ParameterDescription& parameter) {
-    const std::string typeName = "GstFfgl-" + data.elementName.substr(5) + "-" + plan.name;
+    const std::string typeName = "GstFfgl-" + data.elementName.substr(std::strlen("ffgl-")) + "-" + plan.name;
     if (const GType existing = g_type_from_name(typeName.c_str())) return existing;
     auto* values = g_new0(GEnumValue, parameter.options.size() + 1);  // kept: the type lives forever
     std::vector<std::string> nicks;
@@ -231,6 +232,18 @@ bool ElementCore::Render(const std::vector<std::optional<SessionInput>>& inputs,
         bpm = bpm_;
     }
     return session_.Render(inputs, outputTexture, hostSeconds, bpm, TakeValues(false));
+}
+
+GType RegisterElementType(GType parent, ElementClassData& data, std::size_t classSize, std::size_t instanceSize,
+                          GClassInitFunc classInit, GInstanceInitFunc instanceInit) {
+    GTypeInfo info{};
+    info.class_size = static_cast<guint16>(classSize);
+    info.class_init = classInit;
+    info.class_data = &data;
+    info.instance_size = static_cast<guint16>(instanceSize);
+    info.instance_init = instanceInit;
+    const std::string typeName = "GstFfgl-" + data.elementName.substr(std::strlen("ffgl-"));
+    return g_type_register_static(parent, typeName.c_str(), &info, static_cast<GTypeFlags>(0));
 }
 
 void InstallElementClass(GObjectClass* objectClass, ElementClassData& data, const char* klass) {

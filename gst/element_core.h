@@ -73,4 +73,9 @@ private:
 // (klass as GStreamer's element classification, e.g. "Filter/Effect/Video").
 void InstallElementClass(GObjectClass* objectClass, ElementClassData& data, const char* klass);
 
+// The element type of one plugin, derived from `parent`: its class_init gets `data` as its class
+// data. Named after the element ("ffgl-zelto-korvo" is "GstFfgl-zelto-korvo").
+GType RegisterElementType(GType parent, ElementClassData& data, std::size_t classSize, std::size_t instanceSize,
+                          GClassInitFunc classInit, GInstanceInitFunc instanceInit);
+
 }  // namespace zelto::gst

@@ -92,14 +92,7 @@ void InstanceInit(GTypeInstance* instance, gpointer klass) {
 }  // namespace
 
 GType RegisterFilterType(ElementClassData& data) {
-    GTypeInfo info{};
-    info.class_size = sizeof(FilterClass);
-    info.class_init = &ClassInit;
-    info.class_data = &data;
-    info.instance_size = sizeof(Filter);
-    info.instance_init = &InstanceInit;
-    const std::string typeName = "GstFfgl-" + data.elementName.substr(5);
-    return g_type_register_static(GST_TYPE_GL_FILTER, typeName.c_str(), &info, static_cast<GTypeFlags>(0));
+    return RegisterElementType(GST_TYPE_GL_FILTER, data, sizeof(FilterClass), sizeof(Filter), &ClassInit, &InstanceInit);
 }
 
 }  // namespace zelto::gst

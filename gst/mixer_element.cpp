@@ -208,8 +208,11 @@ bool ContextQuery(Mixer* mixer, GstQuery* query) {
     return answered;
 }
 
-// Caps a pad can take: its template, or what it has now.
-GstCaps* PadCaps(GstPad* pad, GstCaps* filter) {
+// A caps query on a pad: what it has now, and its template, within the query's filter. The
+// video aggregator's own answer would not keep the GL memory feature.
+void AnswerCaps(GstPad* pad, GstQuery* query) {
+    GstCaps* filter = nullptr;
+    gst_query_parse_caps(query, &filter);
     GstCaps* templateCaps = gst_pad_get_pad_template_caps(pad);
     GstCaps* caps = gst_pad_get_current_caps(pad);
     caps = caps != nullptr ? gst_caps_merge(caps, gst_caps_ref(templateCaps)) : gst_caps_ref(templateCaps);
@@ -219,7 +222,8 @@ GstCaps* PadCaps(GstPad* pad, GstCaps* filter) {
         caps = filtered;
     }
     gst_caps_unref(templateCaps);
-    return caps;
+    gst_query_set_caps_result(query, caps);
+    gst_caps_unref(caps);
 }
 
 gboolean SinkQuery(GstAggregator* aggregator, GstAggregatorPad* pad, GstQuery* query) {
@@ -227,14 +231,7 @@ gboolean SinkQuery(GstAggregator* aggregator, GstAggregatorPad* pad, GstQuery* q
         case GST_QUERY_CONTEXT:
             if (ContextQuery(AsMixer(aggregator), query)) return TRUE;
             break;
-        case GST_QUERY_CAPS: {
-            GstCaps* filter = nullptr;
-            gst_query_parse_caps(query, &filter);
-            GstCaps* caps = PadCaps(GST_PAD(pad), filter);
-            gst_query_set_caps_result(query, caps);
-            gst_caps_unref(caps);
-            return TRUE;
-        }
+        case GST_QUERY_CAPS: AnswerCaps(GST_PAD(pad), query); return TRUE;
         case GST_QUERY_ACCEPT_CAPS: {
             GstCaps* caps = nullptr;
             gst_query_parse_accept_caps(query, &caps);
@@ -253,14 +250,7 @@ gboolean SrcQuery(GstAggregator* aggregator, GstQuery* query) {
         case GST_QUERY_CONTEXT:
             if (ContextQuery(AsMixer(aggregator), query)) return TRUE;
             break;
-        case GST_QUERY_CAPS: {
-            GstCaps* filter = nullptr;
-            gst_query_parse_caps(query, &filter);
-            GstCaps* caps = PadCaps(aggregator->srcpad, filter);
-            gst_query_set_caps_result(query, caps);
-            gst_caps_unref(caps);
-            return TRUE;
-        }
+        case GST_QUERY_CAPS: AnswerCaps(aggregator->srcpad, query); return TRUE;
         default: break;
     }
     return GST_AGGREGATOR_CLASS(ParentClass(aggregator))->src_query(aggregator, query);
@@ -457,14 +447,7 @@ void InstanceInit(GTypeInstance* instance, gpointer klass) {
 }  // namespace
 
 GType RegisterMixerType(ElementClassData& data) {
-    GTypeInfo info{};
-    info.class_size = sizeof(MixerClass);
-    info.class_init = &ClassInit;
-    info.class_data = &data;
-    info.instance_size = sizeof(Mixer);
-    info.instance_init = &InstanceInit;
-    const std::string typeName = "GstFfgl-" + data.elementName.substr(5);
-    return g_type_register_static(GST_TYPE_VIDEO_AGGREGATOR, typeName.c_str(), &info, static_cast<GTypeFlags>(0));
+    return RegisterElementType(GST_TYPE_VIDEO_AGGREGATOR, data, sizeof(MixerClass), sizeof(Mixer), &ClassInit, &InstanceInit);
 }
 
 }  // namespace zelto::gst

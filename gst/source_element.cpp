@@ -119,14 +119,7 @@ void InstanceInit(GTypeInstance* instance, gpointer klass) {
 }  // namespace
 
 GType RegisterSourceType(ElementClassData& data) {
-    GTypeInfo info{};
-    info.class_size = sizeof(SourceClass);
-    info.class_init = &ClassInit;
-    info.class_data = &data;
-    info.instance_size = sizeof(Source);
-    info.instance_init = &InstanceInit;
-    const std::string typeName = "GstFfgl-" + data.elementName.substr(5);
-    return g_type_register_static(GST_TYPE_GL_BASE_SRC, typeName.c_str(), &info, static_cast<GTypeFlags>(0));
+    return RegisterElementType(GST_TYPE_GL_BASE_SRC, data, sizeof(SourceClass), sizeof(Source), &ClassInit, &InstanceInit);
 }
 
 }  // namespace zelto::gst

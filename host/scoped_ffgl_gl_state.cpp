@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include "host/gl_state_check.h"
+
 namespace zelto::host {
 namespace {
 
@@ -67,17 +69,7 @@ ScopedFfglGlState::ScopedFfglGlState() {
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glFrontFace(GL_CCW);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_ONE, GL_ZERO);
-    glDisable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    SetDefaultRasterState();
 }
 
 ScopedFfglGlState::~ScopedFfglGlState() {
