@@ -51,7 +51,7 @@ GType BaseTypeOf(std::uint32_t pluginType) {
 
 // Names the base classes already use, and ours, cannot be a parameter's property.
 bool ReservedPropertyName(GType baseType, const std::string& name) {
-    if (name == "bpm") return true;
+    if (name == "bpm" || name == "is-live") return true;
     auto* objectClass = static_cast<GObjectClass*>(g_type_class_ref(baseType));
     const bool taken = g_object_class_find_property(objectClass, name.c_str()) != nullptr;
     g_type_class_unref(objectClass);

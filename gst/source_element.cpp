@@ -87,6 +87,28 @@ gboolean Start(GstBaseSrc* base) {
     return GST_BASE_SRC_CLASS(ParentClass(base))->start(base);
 }
 
+// "is-live": a live source makes its frames at the pace of the clock, as a camera does, for
+// pipelines that mix it with live inputs or show it in a window.
+guint IsLiveProperty(gpointer klass) {
+    return kFirstParameterProperty + static_cast<guint>(static_cast<SourceClass*>(klass)->data->properties.size());
+}
+
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+    if (id == IsLiveProperty(G_OBJECT_GET_CLASS(object))) {
+        gst_base_src_set_live(GST_BASE_SRC(object), g_value_get_boolean(value));
+        return;
+    }
+    ElementCore::SetProperty(object, id, value, spec);
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+    if (id == IsLiveProperty(G_OBJECT_GET_CLASS(object))) {
+        g_value_set_boolean(value, gst_base_src_is_live(GST_BASE_SRC(object)));
+        return;
+    }
+    ElementCore::GetProperty(object, id, value, spec);
+}
+
 GstStaticPadTemplate gSourceTemplate = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
     GST_STATIC_CAPS("video/x-raw(" GST_CAPS_FEATURE_MEMORY_GL_MEMORY "), format = (string) RGBA, "
@@ -97,6 +119,12 @@ void ClassInit(gpointer klass, gpointer classData) {
     auto* data = static_cast<ElementClassData*>(classData);
     static_cast<SourceClass*>(klass)->data = data;
     InstallElementClass(G_OBJECT_CLASS(klass), *data, "Source/Video");
+    G_OBJECT_CLASS(klass)->set_property = &SetProperty;
+    G_OBJECT_CLASS(klass)->get_property = &GetProperty;
+    g_object_class_install_property(
+        G_OBJECT_CLASS(klass), IsLiveProperty(klass),
+        g_param_spec_boolean("is-live", "Is live", "Make frames at the pace of the clock, as a live source does",
+                             FALSE, static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     gst_element_class_add_static_pad_template(GST_ELEMENT_CLASS(klass), &gSourceTemplate);
     GST_BASE_SRC_CLASS(klass)->fixate = &Fixate;
     GST_BASE_SRC_CLASS(klass)->start = &Start;

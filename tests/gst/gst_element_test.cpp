@@ -5,6 +5,7 @@
 // The probe plugin (probe_plugin.cpp) writes what it received into marker pixels of its bottom
 // row, which is GStreamer's last row.
 #include <gst/controller/controller.h>
+#include <gst/base/gstbasesrc.h>
 #include <gst/gl/gl.h>
 #include <gtest/gtest.h>
 
@@ -330,9 +331,10 @@ TEST(GstLifecycle, StateCyclesLeaveNoInstanceAndNoGlObjectBehind) {
 
 TEST(GstKinds, AConvertedIsfGeneratorIsASource) {
     TestPipeline pipeline(
-        "ffgl-ramp-probe speed=0 ! video/x-raw(memory:GLMemory),width=40,height=30,framerate=10/1 ! gldownload ! "
-        "video/x-raw,format=RGBA ! appsink name=out sync=false");
+        "ffgl-ramp-probe name=ramp speed=0 is-live=true ! video/x-raw(memory:GLMemory),width=40,height=30,"
+        "framerate=10/1 ! gldownload ! video/x-raw,format=RGBA ! appsink name=out sync=false");
     ASSERT_TRUE(pipeline.Valid());
+    EXPECT_TRUE(gst_base_src_is_live(GST_BASE_SRC(pipeline.Get("ramp"))));
     ASSERT_NE(pipeline.SetState(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     for (int frame = 0; frame < 2; ++frame) {
         const std::optional<Frame> out = pipeline.Pull("out");
