@@ -225,7 +225,7 @@ std::string Where(const Finding& finding) {
 
 }  // namespace
 
-GroupResult Fuzz(const Options& options, const nlohmann::json&) {
+GroupResult Fuzz(const Options& options) {
     GroupResult group;
     group.name = "fuzz";
     TestResult result;

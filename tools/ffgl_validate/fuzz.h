@@ -7,8 +7,6 @@
 // probes beyond hosts.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include "tools/ffgl_validate/options.h"
 #include "tools/ffgl_validate/test_result.h"
 
@@ -17,7 +15,7 @@ namespace ffgl_validate {
 class EventWriter;
 
 // --fuzz SECONDS: the run, reported as the group "fuzz" with the one test "sequences".
-GroupResult Fuzz(const Options& options, const nlohmann::json& plugin);
+GroupResult Fuzz(const Options& options);
 
 // The child side: one sequence, generated from options.seed or read from options.sequencePath.
 int RunSequenceChild(const Options& options, EventWriter& events);

@@ -49,8 +49,9 @@ void Cycles(ValidationContext& context) {
                  " the first time, " + Milliseconds(instantiateSeconds[1]) + " the second");
 }
 
-// Sizes of instances alive together, as a host's layers and outputs differ: wide, tall, odd.
-constexpr RenderSize kTogetherSizes[] = {{96, 54}, {45, 80}, {161, 91}, {64, 64}, {127, 33}, {80, 45}};
+// Sizes of instances alive together, as a host's layers and outputs differ; small, and no
+// further from 16:9 than 4:3, as a plugin's own passes may cost more the taller the picture.
+constexpr RenderSize kTogetherSizes[] = {{96, 54}, {128, 72}, {80, 60}, {112, 63}, {64, 36}, {144, 81}};
 constexpr std::size_t kTogetherSizeCount = sizeof kTogetherSizes / sizeof kTogetherSizes[0];
 
 // Makes `count` instances, each at a size of its own and fed at that size, renders two frames
@@ -102,7 +103,7 @@ void AliveTogether(ValidationContext& context, int count, const std::vector<int>
     }
     ExpectBaseline(context, baseline, "releasing " + std::to_string(count) + " instances " + orderText);
     for (Stage& stage : stages) stage.Release();
-    context.Note(std::to_string(count) + " instances at different sizes");
+    context.Note(std::to_string(count) + " instances at different sizes, released " + orderText);
 }
 
 void SeveralAlive(ValidationContext& context) {

@@ -120,7 +120,7 @@ int Validate(const Options& options) {
                 probe.plugin.value("api", "").c_str(), options.pluginPath.c_str());
     PrintSettings(options);
     if (options.fuzzSeconds > 0) {
-        report.groups.push_back(Fuzz(options, probe.plugin));
+        report.groups.push_back(Fuzz(options));
         return Finish(report, start);
     }
     for (const Group& group : AllGroups()) {
