@@ -71,7 +71,9 @@ SequenceRun RunSequence(const Options& options, std::uint64_t seed, const std::v
     if (actions != nullptr) {
         run.actions = *actions;
         childOptions.sequencePath = TemporaryFile("sequence.json");
-        std::ofstream(childOptions.sequencePath) << nlohmann::json{{"actions", SequenceJson(*actions, parameters.facts)}}.dump();
+        std::ofstream(childOptions.sequencePath)
+            << nlohmann::json{{"actions", SequenceJson(*actions, parameters.facts)}}.dump(
+                   -1, ' ', false, nlohmann::json::error_handler_t::replace);
     } else {
         childOptions.generateSequence = true;
     }

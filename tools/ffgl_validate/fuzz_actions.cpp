@@ -53,6 +53,32 @@ std::optional<double> NumberFromJson(const nlohmann::json& json) {
     return std::nullopt;
 }
 
+// A text as JSON holds it: as it is where it is UTF-8, else (a hostile text) its bytes in hex.
+void PutText(nlohmann::json& json, const std::string& text) {
+    try {
+        static_cast<void>(nlohmann::json(text).dump());
+        json["text"] = text;
+    } catch (const nlohmann::json::exception&) {
+        std::string hex;
+        for (const unsigned char byte : text) hex += "0123456789abcdef"[byte >> 4] + std::string(1, "0123456789abcdef"[byte & 15]);
+        json["text_hex"] = hex;
+    }
+}
+
+std::optional<std::string> TextFromJson(const nlohmann::json& json) {
+    if (json.contains("text") && json["text"].is_string()) return json["text"].get<std::string>();
+    if (!json.contains("text_hex") || !json["text_hex"].is_string()) return std::nullopt;
+    const std::string hex = json["text_hex"].get<std::string>();
+    const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    std::string text;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const int high = digit(hex[i]), low = digit(hex[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        text += static_cast<char>(high * 16 + low);
+    }
+    return text;
+}
+
 std::string ParameterName(const PluginFacts* facts, std::uint32_t index) {
     if (facts == nullptr || index >= facts->parameters.size()) return "parameter " + std::to_string(index);
     return "parameter " + std::to_string(index) + " '" + facts->parameters[index].name + "'";
@@ -239,7 +265,7 @@ nlohmann::json ActionJson(const Action& action, const PluginFacts* facts) {
             json["parameter"] = action.parameter;
             name();
             if (action.text) {
-                json["text"] = *action.text;
+                PutText(json, *action.text);
             } else {
                 json["value"] = NumberJson(action.value);
             }
@@ -291,8 +317,8 @@ std::optional<Action> ActionFromJson(const nlohmann::json& json) {
         case ActionKind::kSet: case ActionKind::kSetBin: {
             action.parameter = json.value("parameter", 0u);
             action.element = json.value("bin", 0u);
-            if (json.contains("text") && json["text"].is_string()) {
-                action.text = json["text"].get<std::string>();
+            if (const auto text = TextFromJson(json)) {
+                action.text = *text;
             } else if (const auto value = number("value")) {
                 action.value = *value;
             } else {
@@ -392,7 +418,11 @@ std::optional<std::vector<Action>> ReadSequenceFile(const std::string& path, std
     }
     std::vector<Action> actions;
     for (const nlohmann::json& entry : json["actions"]) {
-        const auto action = ActionFromJson(entry);
+        std::optional<Action> action;
+        try {
+            action = ActionFromJson(entry);
+        } catch (const nlohmann::json::exception&) {  // a field of the wrong type
+        }
         if (!action) {
             error = "'" + path + "': action " + std::to_string(actions.size() + 1) + " is not one the fuzzer writes: " +
                     entry.dump();
