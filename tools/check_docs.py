@@ -8,7 +8,8 @@ nature has a marker in the Markdown source just before it, with the reason:
 
     <!-- not run: tools/test.sh runs it, and it runs this check -->
 
-A command whose comment says "(exit status N)" must end with status N, any other with 0. A
+A command whose comment says "(exit status N)" must end with status N, any other with 0 (a
+process ended by a signal has the status a shell gives it, 128 + the signal: 139 for SIGSEGV). A
 command that names the ISF corpus beside the clone (../shared/isf-corpus) is skipped when the
 corpus is not there. The check also follows every relative link and anchor of those files,
 and checks that the README's first block holds the command CI runs (.ci/run).
@@ -191,7 +192,9 @@ def run(command, timeout, display):
     try:
         result = subprocess.run(["bash", "-c", command.text], cwd=ROOT, env=environment, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-        status, output = result.returncode, result.stdout.decode(errors="replace")
+        # A process ended by a signal has the status a shell gives it: 128 + the signal.
+        status = result.returncode if result.returncode >= 0 else 128 - result.returncode
+        output = result.stdout.decode(errors="replace")
     except subprocess.TimeoutExpired as expired:
         status, output = f"timed out after {timeout} s", (expired.stdout or b"").decode(errors="replace")
     return status, output, time.monotonic() - began

@@ -2,18 +2,21 @@
 """Runs ffgl_validate on the faulty test plugins, on bad input and on Zelto_Korvo, and checks
 its exit status, its messages and its JUnit and JSON reports.
 
-    validator_test.py CASE --validator PATH --plugins DIR --work DIR [--korvo PATH]
+    validator_test.py CASE --validator PATH --plugins DIR --work DIR [--korvo PATH] [--isf PATH]
 
-CASE is one of: faults, legal, bad_input, reports, korvo, korvo_strict.
+CASE is one of: faults, legal, bad_input, reports, load, replay, fuzz, fuzz_plugins, korvo, korvo_strict.
 """
 import argparse
 import json
 import os
+import shlex
+import shutil
+import signal
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-GROUPS = ["boundary", "instances", "rendering", "parameters", "host-time", "resize", "performance"]
+GROUPS = ["load", "boundary", "instances", "rendering", "parameters", "host-time", "resize", "performance"]
 
 # Each faulty plugin, the groups to run, the test meant to catch it and words of its message.
 FAULTS = [
@@ -27,6 +30,9 @@ FAULTS = [
     ("ignores_viewport", "rendering", "rendering/offset-viewport", "outside the host viewport"),
     ("hang", "host-time,resize", "host-time/beat", "timed out after 5 s and was killed"),
     ("buffer_bins", "parameters", "parameters/buffer-bins", "a bin past the count was not refused"),
+    # A plugin that does not load: the load group says why, and nothing else runs.
+    ("missing_library", "load", "load/dependencies", "not found: libzelto_absent_dependency.so"),
+    ("undefined_symbol", "load", "load/dependencies", "1 symbol nothing defines: zelto_never_defined"),
 ]
 
 # Each legal plugin (faulty_plugin.cpp built with LEGAL_*) is valid in the host profile. Some do
@@ -41,13 +47,23 @@ LEGAL = [
     ("no_host_time", None),
     ("failure_text", None),
     ("option_values", None),
-    ("trusts_handles", ("boundary/stale-handles", "crashed with signal", "last call: code 7 (")),
+    ("trusts_handles", ("boundary/stale-handles", "crashed with signal",
+                        "last call: code 7 (parameter display text), parameter 0 'Gain', released instance #1")),
     ("past_table", ("boundary/past-table", "past the table", "index 3, past the table")),
     # Its table has 3 parameters: the first probe, the name of index 3, crashes it.
-    ("crash_past_table", ("boundary/past-table", "crashed with signal", "last call: code 5 (parameter name), input 0x3,")),
+    ("crash_past_table", ("boundary/past-table", "crashed with signal",
+                          "last call: code 5 (parameter name), index 3 (past the table of 3)")),
     ("crash_null_handle", ("boundary/null-handles", "crashed with signal", "instance null")),
     ("text_default_failure", ("boundary/parameters", "answers no default text", "code 6 (")),
+    # 300 ms at load: over the start budget.
+    ("slow_start", ("load/start-time", "more than the 250.0 ms a host", "")),
 ]
+
+# A value that may also be null.
+class Nullable:
+    def __init__(self, shape):
+        self.shape = shape
+
 
 # The documented shape of the JSON report (docs/validate.md).
 JSON_SHAPE = {
@@ -58,7 +74,7 @@ JSON_SHAPE = {
                 "cpu_seconds": (int, float), "children": int,
                 "tests": [{"name": str, "status": str, "message": str, "call": str,
                            "calls": [{"call": str, "message": str}], "call_count": int, "seconds": (int, float),
-                           "cpu_seconds": (int, float)}]}],
+                           "cpu_seconds": (int, float), "step": Nullable(int), "step_text": str, "replay": str}]}],
     "summary": {"passed": int, "warnings": int, "failed": int, "seconds": (int, float), "valid": bool},
 }
 
@@ -95,7 +111,10 @@ def tests_of(report):
 
 
 def check_shape(value, shape, where):
-    if isinstance(shape, dict):
+    if isinstance(shape, Nullable):
+        if value is not None:
+            check_shape(value, shape.shape, where)
+    elif isinstance(shape, dict):
         if not check(isinstance(value, dict), where + " is an object"):
             return
         check(set(value) == set(shape), "%s has the keys %s (got %s)" % (where, sorted(shape), sorted(value)))
@@ -177,12 +196,15 @@ def case_faults(args):
             check(test["call"] != "", "%s: %s names the offending call" % (fault, meant))
             check("FAIL  " + meant + ": " in done.stdout, "%s: the console line of %s" % (fault, meant))
         if fault == "null_handle_crash":
-            check("last call: code 38 (" in test["call"] and "instance null" in test["call"],
-                  "a crash names the last call (got '%s')" % test["call"])
+            check(test["call"] == "last call: code 38 (beat information), tempo 120 bpm, bar phase 0.5, instance null",
+                  "a crash names the last call, decoded (got '%s')" % test["call"])
         if fault == "crash_in_table":
             # Hosts ask for every parameter's display text: a crash there fails whatever the profile.
-            check("last call: code 7 (" in test["call"] and "input 0x2," in test["call"],
+            check(test["call"] == "last call: code 7 (parameter display text), parameter 2 'Mode', instance #1",
                   "the crash names the display text of the last parameter (got '%s')" % test["call"])
+        if groups == "load":
+            check([g["name"] for g in report["groups"]] == ["load"] and "not run: every other group" in done.stdout,
+                  "%s: only the load group ran, and the console says why" % fault)
         if fault == "hang":
             # The run goes on after the killed test: the resize group still runs and passes.
             resize = [t for name, t in tests_of(report).items() if name.startswith("resize/")]
@@ -215,7 +237,7 @@ def case_legal(args):
               "%s: %s warns, saying '%s' (got %r)" % (behaviour, meant, words, warned.get("message")))
         check(call in warned.get("call", ""), "%s: the warning names the probe '%s' (got %r)" % (behaviour, call, warned.get("call")))
         done, report, _ = run(args, [plugin, "--profile", "strict", "--strictness", "1", "--seed", "5", "--only",
-                                     "boundary"], behaviour + "_strict")
+                                     meant.split("/")[0]], behaviour + "_strict")
         check(done.returncode == 1, "%s, strict profile: exit status 1 (got %d)" % (behaviour, done.returncode))
         if check(report is not None, behaviour + ", strict profile: a JSON report"):
             check(report["options"]["profile"] == "strict", behaviour + ": the profile in the report")
@@ -293,6 +315,138 @@ def case_reports(args):
         check(all(("at: " + call) in text for call in calls), "the JUnit <failure> text lists every offending call")
 
 
+def case_load(args):
+    # Windows DLLs checked from their files on Linux: one importing GCC's runtime, as MinGW links
+    # by default, which fails; the same linked with its runtime in, which passes; a copy cut short.
+    dlls = {variant: os.path.join(args.plugins, "runtime_%s.dll" % variant) for variant in ("import", "static")}
+    if not check(all(os.path.exists(path) for path in dlls.values()),
+                 "the test DLLs were built (the MinGW cross-compiler is missing: tools/install-deps.sh installs it)"):
+        return
+    done, report, _ = run(args, [dlls["import"]], "runtime_import")
+    check(done.returncode == 1, "a DLL importing GCC's runtime: exit status 1 (got %d)" % done.returncode)
+    check("only the load group's file checks run here" in done.stdout, "the console says only the file is checked")
+    if check(report is not None, "runtime_import: a JSON report"):
+        check_shape(report, JSON_SHAPE, "report")
+        tests = tests_of(report)
+        check(sorted(tests) == ["load/dependencies", "load/exports", "load/start-time"], "only the load group ran")
+        dependencies = tests["load/dependencies"]
+        check(dependencies["status"] == "fail" and
+              "imports libgcc_s_seh-1.dll, libstdc++-6.dll: GCC's runtime for Windows" in dependencies["message"],
+              "the runtime DLLs are named (got %r)" % dependencies["message"])
+        check(tests["load/exports"]["status"] == "pass" and
+              tests["load/exports"]["message"] == "exports plugMain and SetLogCallback", "both entry points are found")
+    done, report, _ = run(args, [dlls["static"]], "runtime_static")
+    check(done.returncode == 0, "the DLL with its runtime linked in: exit status 0 (got %d)" % done.returncode)
+    if check(report is not None, "runtime_static: a JSON report"):
+        message = tests_of(report)["load/dependencies"]["message"]
+        check(message.startswith("imports KERNEL32.dll, msvcrt.dll: part of Windows"), "only Windows DLLs (got %r)" % message)
+    # Cut short inside its tables: refused as a file no host can load, without a crash.
+    cut = os.path.join(args.work, "runtime_cut.dll")
+    with open(dlls["import"], "rb") as source, open(cut, "wb") as target:
+        target.write(source.read(2048))
+    done, report, _ = run(args, [cut], "runtime_cut")
+    check(done.returncode == 1, "a DLL cut short: exit status 1 (got %d)" % done.returncode)
+    if check(report is not None, "runtime_cut: a JSON report"):
+        exports = tests_of(report)["load/exports"]
+        check(exports["status"] == "fail" and "past the end of the file" in exports["message"],
+              "the cut tables are named (got %r)" % exports["message"])
+
+
+def run_replay(command, name):
+    """Runs a replay command a result printed, as a user would paste it."""
+    print("$ " + command, flush=True)
+    done = subprocess.run(shlex.split(command), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          errors="replace")
+    print(done.stdout + done.stderr, flush=True)
+    check(done.returncode == -signal.SIGSEGV, "%s: the replay crashes as the run did (got %d)" % (name, done.returncode))
+    return done
+
+
+def case_replay(args):
+    # The plugin of the walkthrough crashes when 'Mode' is set to a value past its list: the
+    # failure names the decoded call and the step, and its replay command crashes the same way in
+    # one process, the step alone included.
+    plugin = os.path.join(args.plugins, "faulty_walkthrough.so")
+    done, report, junit = run(args, [plugin, "--only", "parameters", "--seed", "1"], "walkthrough")
+    check(done.returncode == 1, "the walkthrough plugin: exit status 1 (got %d)" % done.returncode)
+    if not check(report is not None, "the walkthrough plugin: a JSON report"):
+        return
+    check_shape(report, JSON_SHAPE, "report")
+    test = tests_of(report)["parameters/hostile-values"]
+    check(test["status"] == "fail" and test["message"].startswith("the test crashed with signal 11"), "the crash fails")
+    check(test["call"] == "last call: code 8 (set parameter), parameter 2 'Mode' = NaN, instance #1",
+          "the crash names the parameter and the value (got %r)" % test["call"])
+    check(test["step"] == 6 and test["step_text"] == "'Mode' set to NaN",
+          "the failing step (got %r, %r)" % (test["step"], test["step_text"]))
+    check(test["replay"].endswith(" --replay parameters/hostile-values --step 6 --seed 1 --strictness 5"),
+          "the replay command (got %r)" % test["replay"])
+    check("\n      replay: " + test["replay"] + "\n" in done.stdout, "the console prints the replay command")
+    failure = ElementTree.parse(junit).getroot().find("./testsuite/testcase[@name='hostile-values']/failure")
+    check(failure is not None and "\nstep 6: 'Mode' set to NaN\nreplay: " + test["replay"] in failure.text,
+          "the JUnit failure carries the step and the replay command")
+    replayed = run_replay(test["replay"], "the step")
+    check("step 6: 'Mode' set to NaN" in replayed.stdout and
+          "crashed in code 8 (set parameter), parameter 2 'Mode' = NaN, instance #1" in replayed.stderr,
+          "the replay runs the one step and names the call it crashed in")
+    run_replay(test["replay"].replace(" --step 6", ""), "the whole test")
+    # A step that passes alone says so, and how to replay the whole test.
+    passing = subprocess.run(shlex.split(test["replay"].replace("--step 6", "--step 0")), stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    check(passing.returncode == 0 and "step 0 passes on its own" in passing.stdout and
+          "--replay parameters/hostile-values --seed 1" in passing.stdout,
+          "a passing step says so (got %d: %r)" % (passing.returncode, passing.stdout))
+
+
+def case_fuzz(args):
+    # The walkthrough plugin's second fault needs three calls in a row (set 'Mode' to
+    # "Copy_Again", resize, frame): the fuzzer finds it and shrinks what it found to them.
+    plugin = os.path.join(args.plugins, "faulty_walkthrough.so")
+    findings = os.path.join(args.work, "findings")
+    shutil.rmtree(findings, ignore_errors=True)
+    done, report, _ = run(args, [plugin, "--fuzz", "30", "--seed", "17", "--fuzz-dir", findings], "fuzz_walkthrough")
+    check(done.returncode == 1, "the planted fault: exit status 1 (got %d)" % done.returncode)
+    if not check(report is not None, "the planted fault: a JSON report"):
+        return
+    check_shape(report, JSON_SHAPE, "report")
+    test = tests_of(report).get("fuzz/sequences", {})
+    check(test.get("status") == "fail" and "shrunk to 4 actions fails at action 4 (frame #1" in test.get("message", ""),
+          "the finding, shrunk (got %r)" % test.get("message"))
+    files = os.listdir(findings) if os.path.isdir(findings) else []
+    if not check(len(files) == 1, "one replay file (got %s)" % files):
+        return
+    with open(os.path.join(findings, files[0]), encoding="utf-8") as file:
+        replay = json.load(file)
+    steps = [(a["action"], a.get("instance"), a.get("parameter"), a.get("value")) for a in replay["actions"]]
+    check([s[0] for s in steps] == ["instantiate", "set", "resize", "frame"] and {s[1] for s in steps} == {1} and
+          steps[1][2:] == (2, 1.0),
+          "shrunk to instantiate, set 'Mode' to 1, resize, frame on one instance (got %s)" % steps)
+    check(replay["finding"]["kind"] == "crash" and replay["finding"]["call"].startswith(
+          "code 17 (process frame), frame 1 of instance #1"), "the finding in the file (got %r)" % replay["finding"])
+    check(test.get("replay", "").endswith(" --replay-file " + os.path.join(findings, files[0])),
+          "the replay command names the file (got %r)" % test.get("replay"))
+    replayed = run_replay(test["replay"], "the shrunk sequence")
+    check("   4. frame #1 with 1 input" in replayed.stdout and
+          "crashed in code 17 (process frame), frame 1 of instance #1" in replayed.stderr,
+          "the replay prints its actions and names the call it crashed in")
+    # A correct plugin under the strict profile's hostile values and probes: nothing to find.
+    done, report, _ = run(args, [os.path.join(args.plugins, "faulty_none.so"), "--fuzz", "3", "--seed", "3", "--profile",
+                                 "strict", "--fuzz-dir", findings], "fuzz_none_strict")
+    check(done.returncode == 0, "the correct plugin, strict: nothing found (exit status %d)" % done.returncode)
+
+
+def case_fuzz_plugins(args):
+    # A short fixed time on Korvo and on a converted ISF transition (a mixer): nothing found.
+    findings = os.path.join(args.work, "findings")
+    for name, plugin in (("korvo", args.korvo), ("isf", args.isf)):
+        done, report, _ = run(args, [plugin, "--fuzz", "4", "--strictness", "1", "--size", "160x90", "--seed", "5",
+                                     "--fuzz-dir", findings], "fuzz_" + name)
+        check(done.returncode == 0, "%s: nothing found (exit status %d)" % (name, done.returncode))
+        if check(report is not None, name + ": a JSON report"):
+            message = tests_of(report)["fuzz/sequences"]["message"]
+            check(" sequences (seeds 5.." in message and message.endswith("actions: nothing found"),
+                  "%s: sequences ran (got %r)" % (name, message))
+
+
 def case_korvo(args, strictness, extra):
     done, report, junit = run(args, [args.korvo, "--strictness", str(strictness), "--seed", "11"] + extra,
                               "korvo_%d" % strictness)
@@ -306,11 +460,13 @@ def case_korvo(args, strictness, extra):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["faults", "legal", "bad_input", "reports", "korvo", "korvo_strict"])
+    parser.add_argument("case", choices=["faults", "legal", "bad_input", "reports", "load", "replay", "fuzz",
+                                         "fuzz_plugins", "korvo", "korvo_strict"])
     parser.add_argument("--validator", required=True)
     parser.add_argument("--plugins", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--korvo")
+    parser.add_argument("--isf")
     args = parser.parse_args()
     args.work = os.path.join(args.work, args.case)
     if args.case == "faults":
@@ -321,6 +477,14 @@ def main():
         case_bad_input(args)
     elif args.case == "reports":
         case_reports(args)
+    elif args.case == "load":
+        case_load(args)
+    elif args.case == "replay":
+        case_replay(args)
+    elif args.case == "fuzz":
+        case_fuzz(args)
+    elif args.case == "fuzz_plugins":
+        case_fuzz_plugins(args)
     elif args.case == "korvo":
         case_korvo(args, 5, ["--timeout", "900"])
     else:

@@ -38,6 +38,11 @@ private:
 // exception code (no error dialog or debugger); nothing on POSIX, where the signal speaks.
 void PrepareChildForCrashes();
 
+// Replaying in the validator's own process: a crash first prints the request the plugin was in
+// (kept by NoteLastCall), then ends the process as the system would, or stops a debugger.
+void ReportCrashesWithLastCall();
+void NoteLastCall(const std::string& text);
+
 std::uint32_t CurrentProcessId();
 
 // The CPU time this process has used so far, in seconds, all its threads (the software

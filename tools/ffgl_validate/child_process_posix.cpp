@@ -5,8 +5,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "tools/ffgl_validate/child_main.h"
@@ -65,6 +67,33 @@ void ChildProcess::Kill() {
 }
 
 void PrepareChildForCrashes() {}
+
+namespace {
+
+// Filled before every call, read only by the signal handler.
+char gLastCall[1024] = "no call yet";
+
+void PrintLastCallAndCrash(int signal) {
+    constexpr char kPrefix[] = "ffgl_validate: crashed in ";
+    ssize_t ignored = write(STDERR_FILENO, kPrefix, sizeof kPrefix - 1);
+    ignored = write(STDERR_FILENO, gLastCall, strnlen(gLastCall, sizeof gLastCall));
+    ignored = write(STDERR_FILENO, "\n", 1);
+    (void)ignored;
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+}  // namespace
+
+void ReportCrashesWithLastCall() {
+    for (const int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(crash, PrintLastCallAndCrash);
+}
+
+void NoteLastCall(const std::string& text) {
+    const std::size_t length = std::min(text.size(), sizeof gLastCall - 1);
+    std::memcpy(gLastCall, text.data(), length);
+    gLastCall[length] = '\0';
+}
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
 

@@ -6,7 +6,9 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -66,8 +68,7 @@ std::optional<ChildProcess> ChildProcess::Start(const Options& childOptions, std
     char program[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, program, MAX_PATH);
     std::string commandLine = Quote(program);
-    for (const std::string& argument :
-         ChildArguments(childOptions, childOptions.runGroup, childOptions.firstTest, childOptions.resultsPath)) {
+    for (const std::string& argument : ChildArguments(childOptions)) {
         commandLine += " " + Quote(argument);
     }
     std::fflush(stdout);
@@ -116,6 +117,31 @@ void ChildProcess::Kill() {
 void PrepareChildForCrashes() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(ExitOnException);
+}
+
+namespace {
+
+// Filled before every call, read only by the exception filter.
+char gLastCall[1024] = "no call yet";
+
+LONG WINAPI PrintLastCall(EXCEPTION_POINTERS*) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    constexpr char kPrefix[] = "ffgl_validate: crashed in ";
+    WriteFile(error, kPrefix, sizeof kPrefix - 1, &written, nullptr);
+    WriteFile(error, gLastCall, static_cast<DWORD>(strnlen(gLastCall, sizeof gLastCall)), &written, nullptr);
+    WriteFile(error, "\r\n", 2, &written, nullptr);
+    return EXCEPTION_CONTINUE_SEARCH;  // then as the system would: a debugger, or the end
+}
+
+}  // namespace
+
+void ReportCrashesWithLastCall() { SetUnhandledExceptionFilter(PrintLastCall); }
+
+void NoteLastCall(const std::string& text) {
+    const std::size_t length = std::min(text.size(), sizeof gLastCall - 1);
+    std::memcpy(gLastCall, text.data(), length);
+    gLastCall[length] = '\0';
 }
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(GetCurrentProcessId()); }

@@ -12,7 +12,11 @@ void PrintTestLine(std::FILE* out, const TestResult& result) {
         line += result.call.rfind("last call", 0) == 0 ? " [" + result.call + more + "]"
                                                         : " [at " + result.call + more + "]";
     }
+    if (result.step >= 0 && result.status != Status::kPass) {
+        line += " [step " + std::to_string(result.step) + ": " + result.stepText + "]";
+    }
     std::fprintf(out, "%s (%.2f s)\n", line.c_str(), result.seconds);
+    if (!result.replay.empty()) std::fprintf(out, "      replay: %s\n", result.replay.c_str());
     std::fflush(out);
 }
 

@@ -4,7 +4,7 @@
 
 namespace ffgl_validate {
 
-EventWriter::EventWriter(const std::string& path) : file_(std::fopen(path.c_str(), "ab")) {}
+EventWriter::EventWriter(const std::string& path) : file_(path.empty() ? nullptr : std::fopen(path.c_str(), "ab")) {}
 
 EventWriter::~EventWriter() {
     if (file_ != nullptr) std::fclose(file_);
@@ -20,6 +20,10 @@ void EventWriter::Write(const nlohmann::json& event) {
 
 void EventWriter::Begin(int index, const std::string& name) {
     Write({{"event", "begin"}, {"index", index}, {"name", name}});
+}
+
+void EventWriter::Step(int index, const std::string& what) {
+    Write({{"event", "step"}, {"index", index}, {"what", what}});
 }
 
 void EventWriter::Call(const std::string& text) { Write({{"event", "call"}, {"text", text}}); }
@@ -39,7 +43,9 @@ void EventWriter::Result(int index, const TestResult& result) {
            {"calls", CallsJson(result)},
            {"call_count", result.callCount},
            {"seconds", result.seconds},
-           {"cpu_seconds", result.cpuSeconds}});
+           {"cpu_seconds", result.cpuSeconds},
+           {"step", result.step},
+           {"step_text", result.stepText}});
 }
 
 void EventWriter::Fatal(const std::string& message) { Write({{"event", "fatal"}, {"message", message}}); }
@@ -82,6 +88,8 @@ TestResult ResultFromEvent(const nlohmann::json& event, const std::string& group
     result.callCount = event.value("call_count", static_cast<int>(result.calls.size()));
     result.seconds = event.value("seconds", 0.0);
     result.cpuSeconds = event.value("cpu_seconds", 0.0);
+    result.step = event.value("step", -1);
+    result.stepText = event.value("step_text", "");
     return result;
 }
 

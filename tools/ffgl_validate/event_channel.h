@@ -3,9 +3,13 @@
 // is there for the parent to read.
 //
 //   {"event":"begin","index":2,"name":"gl-state"}     a test starts
-//   {"event":"call","text":"code 17 (process frame)"}  the plugin is about to be called
+//   {"event":"step","index":3,"what":"'Mode' set to NaN"}  the test begins a step
+//   {"event":"call","text":"code 17 (process frame), ..."}  the plugin is about to be called
 //   {"event":"result","index":2,"status":"fail","message":"...","call":"...",
-//    "calls":[{"call":"...","message":"..."}],"call_count":1,"seconds":0.4,"cpu_seconds":0.7}
+//    "calls":[{"call":"...","message":"..."}],"call_count":1,"seconds":0.4,"cpu_seconds":0.7,
+//    "step":3,"step_text":"..."}
+//   {"event":"action","index":4}                       a fuzz sequence begins an action
+//   {"event":"finding","kind":"state","message":"...","call":"...","action":4}  what it found
 //   {"event":"plugin", ...}                            what the probe child read (identity)
 //   {"event":"fatal","message":"..."}                  the child could not set up
 //   {"event":"end"}                                    every test ran; the child tears down
@@ -23,13 +27,14 @@ namespace ffgl_validate {
 
 class EventWriter {
 public:
-    explicit EventWriter(const std::string& path);
+    explicit EventWriter(const std::string& path);  // an empty path writes nothing
     ~EventWriter();
     EventWriter(const EventWriter&) = delete;
     EventWriter& operator=(const EventWriter&) = delete;
 
     void Write(const nlohmann::json& event);
     void Begin(int index, const std::string& name);
+    void Step(int index, const std::string& what);
     void Call(const std::string& text);
     void Result(int index, const TestResult& result);
     void Fatal(const std::string& message);

@@ -23,9 +23,11 @@ void FramesAt(ValidationContext& context, const std::vector<HostClock>& clocks, 
     Stage stage = context.MakeStage(kSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kSize, title);
     if (instance) {
-        for (const HostClock& clock : clocks) {
+        for (std::size_t step = 0; step < clocks.size(); ++step) {
+            const HostClock& clock = clocks[step];
             const std::string what = "host time " + Formatted(clock.timeSeconds) + ", tempo " + Formatted(clock.bpm) +
                                      ", bar phase " + Formatted(clock.barPhase);
+            if (!context.Step(static_cast<int>(step), "a frame at " + what)) continue;
             context.FrameAt(*instance, stage, clock, what);
             if (const auto bad = NonFiniteValues(stage.target.ReadRgbaFloat())) {
                 context.Fail("the output holds " + *bad, CodeText(ffgl::kProcessOpenGL) + ", " + what);

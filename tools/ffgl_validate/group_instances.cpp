@@ -1,7 +1,8 @@
-// Instances: instantiate and release cycles, several instances alive at once and released in
-// other orders, an instance on a second GL context; after each, the live GL objects (probed
-// with glIs*) are back at their baseline. Reports how long the first and second
-// instantiations take.
+// Instances: instantiate and release cycles; several instances alive at once on one context,
+// each at a size of its own, frames interleaved between them and one resized meanwhile,
+// released in creation, reverse and shuffled order; an instance on a second GL context. The
+// GL state is checked after every call, and after each test the live GL objects (probed with
+// glIs*) are back at their baseline. Reports how long the first and second instantiations take.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,20 +49,50 @@ void Cycles(ValidationContext& context) {
                  " the first time, " + Milliseconds(instantiateSeconds[1]) + " the second");
 }
 
-// Makes `count` instances, renders two frames with each in turn, then releases them in
-// `order` (indices into the creation order).
+// Sizes of instances alive together, as a host's layers and outputs differ; small, and no
+// further from 16:9 than 4:3, as a plugin's own passes may cost more the taller the picture.
+constexpr RenderSize kTogetherSizes[] = {{96, 54}, {128, 72}, {80, 60}, {112, 63}, {64, 36}, {144, 81}};
+constexpr std::size_t kTogetherSizeCount = sizeof kTogetherSizes / sizeof kTogetherSizes[0];
+
+// Makes `count` instances, each at a size of its own and fed at that size, renders two frames
+// with each in turn, resizes the first to the size of the second and renders a third frame with
+// each, then releases them in `order` (indices into the creation order). Every frame goes into
+// a float framebuffer and must be finite.
 void AliveTogether(ValidationContext& context, int count, const std::vector<int>& order, const std::string& orderText) {
-    Stage stage = context.MakeStage(kSize);
+    std::vector<Stage> stages;
+    for (int i = 0; i < count; ++i) {
+        stages.push_back(context.MakeStage(kTogetherSizes[static_cast<std::size_t>(i) % kTogetherSizeCount],
+                                           zelto::host::PixelFormat::kRgba32F));
+    }
     const GlObjectCount baseline = CountObjects();
     std::vector<PluginInstance> instances;
     for (int i = 0; i < count; ++i) {
-        auto instance = context.Instantiate(kSize, "instance " + std::to_string(i + 1) + " of " + std::to_string(count));
+        const RenderSize size = stages[static_cast<std::size_t>(i)].size;
+        auto instance = context.Instantiate(size, "instance " + std::to_string(i + 1) + " of " + std::to_string(count) +
+                                                      " at " + SizeText(size));
         if (!instance) break;
         instances.push_back(std::move(*instance));
     }
-    for (int frame = 0; frame < 2; ++frame) {
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 2 && instances.size() > 1) {
+            // A host resizes one layer while the others go on at theirs: the first instance now
+            // draws at the second one's size, fed at that size.
+            const RenderSize size = stages[1].size;
+            if (instances[0].Resize({0, 0, size.width, size.height}) != ffgl::kSuccess) {
+                context.Fail("resize answered failure", CodeText(ffgl::kResize) + ", instance 1 to " + SizeText(size));
+            }
+            context.CheckState("resizing instance 1 to " + SizeText(size));
+            stages[0].Release();
+            stages[0] = context.MakeStage(size, zelto::host::PixelFormat::kRgba32F);
+        }
         for (std::size_t i = 0; i < instances.size(); ++i) {
-            context.Frame(instances[i], stage, "instance " + std::to_string(i + 1) + " frame " + std::to_string(frame + 1));
+            Stage& stage = stages[i];
+            const std::string what = "instance " + std::to_string(i + 1) + " at " + SizeText(stage.size) + ", frame " +
+                                     std::to_string(frame + 1);
+            context.Frame(instances[i], stage, what);
+            if (const auto bad = NonFiniteValues(stage.target.ReadRgbaFloat())) {
+                context.Fail("the output holds " + *bad, CodeText(ffgl::kProcessOpenGL) + ", " + what);
+            }
         }
     }
     for (const int index : order) {
@@ -71,8 +102,8 @@ void AliveTogether(ValidationContext& context, int count, const std::vector<int>
         }
     }
     ExpectBaseline(context, baseline, "releasing " + std::to_string(count) + " instances " + orderText);
-    stage.Release();
-    context.Note(std::to_string(count) + " instances");
+    for (Stage& stage : stages) stage.Release();
+    context.Note(std::to_string(count) + " instances at different sizes, released " + orderText);
 }
 
 void SeveralAlive(ValidationContext& context) {

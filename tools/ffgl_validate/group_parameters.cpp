@@ -18,26 +18,6 @@ using zelto::host::PluginInstance;
 constexpr RenderSize kSize{128, 72};
 constexpr int kFramesPerSet = 5;
 
-float RandomValue(const ParameterFacts& parameter, std::mt19937& rng) {
-    if (!parameter.elementValues.empty()) {
-        std::uniform_int_distribution<std::size_t> pick(0, parameter.elementValues.size() - 1);
-        return parameter.elementValues[pick(rng)];
-    }
-    if (parameter.type == ffgl::kTypeBoolean || parameter.type == ffgl::kTypeEvent) {
-        return std::uniform_int_distribution<int>(0, 1)(rng) != 0 ? 1.0f : 0.0f;
-    }
-    const float value = std::uniform_real_distribution<float>(parameter.min, parameter.max)(rng);
-    return parameter.type == ffgl::kTypeInteger ? std::round(value) : value;
-}
-
-std::string ValueText(float value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 void RandomSets(ValidationContext& context) {
     const std::vector<ParameterFacts>& parameters = context.Facts().parameters;
     Stage stage = context.MakeStage(kSize, PixelFormat::kRgba32F);
@@ -46,11 +26,12 @@ void RandomSets(ValidationContext& context) {
     const int sets = context.Scaled(1, 3, 12);
     for (int set = 0; set < sets && !context.Failed(); ++set) {
         const std::string what = "random set " + std::to_string(set + 1);
+        if (!context.Step(set, what)) continue;
         for (const ParameterFacts& parameter : parameters) {
             if (parameter.type == ffgl::kTypeBuffer) continue;
             const float value = RandomValue(parameter, context.Rng());
             if (context.SetValue(*instance, parameter, value) != ffgl::kSuccess) {
-                context.Fail("setting '" + parameter.name + "' to " + ValueText(value) + " within its range answered failure",
+                context.Fail("setting '" + parameter.name + "' to " + FloatText(value) + " within its range answered failure",
                              CodeText(ffgl::kSetParameter) + ", " + what);
             }
         }
@@ -67,48 +48,27 @@ void RandomSets(ValidationContext& context) {
     context.Note(std::to_string(sets) + " sets x " + std::to_string(kFramesPerSet) + " frames");
 }
 
-// Below strictness 6 each parameter gets NaN, one infinity and one value outside its range,
-// the sign alternating from parameter to parameter; from 6 on both signs; from 8 on option
-// values between the indices and far past the list too.
-std::vector<float> HostileValues(const ParameterFacts& parameter, int strictness) {
-    const float span = parameter.max - parameter.min;
-    const float inf = std::numeric_limits<float>::infinity();
-    const float below = parameter.min - span - 1.0f, above = parameter.max + span + 1.0f;
-    std::vector<float> values = {std::numeric_limits<float>::quiet_NaN()};
-    if (strictness >= 6) {
-        values.insert(values.end(), {inf, -inf, below, above});
-    } else if (parameter.index % 2 == 0) {
-        values.insert(values.end(), {inf, below});
-    } else {
-        values.insert(values.end(), {-inf, above});
-    }
-    if (!parameter.elementValues.empty()) {
-        const float count = static_cast<float>(parameter.elementValues.size());
-        values.push_back(count);
-        if (strictness >= 6) values.push_back(-1.0f);
-        if (strictness >= 8) values.insert(values.end(), {count + 7.0f, 0.5f});
-    }
-    return values;
-}
-
 void HostileValuesTest(ValidationContext& context) {
     Stage stage = context.MakeStage(kSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kSize, "hostile values");
     if (!instance) return stage.Release();
-    int tried = 0;
+    int tried = 0, step = 0;
     for (const ParameterFacts& parameter : context.Facts().parameters) {
         if (parameter.type == ffgl::kTypeBuffer) continue;
         if (parameter.text) {
             for (const std::string& text : {std::string(), std::string(10000, 'x'), std::string("\xff\xfe\x80 bad")}) {
-                instance->SetParameterText(parameter.index, text);
                 const std::string what = "'" + parameter.name + "' set to a text of " + std::to_string(text.size()) + " bytes";
+                if (!context.Step(step++, what)) continue;
+                instance->SetParameterText(parameter.index, text);
                 context.Frame(*instance, stage, what);
                 ++tried;
             }
             continue;
         }
+        const int before = tried;
         for (const float value : HostileValues(parameter, context.Settings().strictness)) {
-            const std::string what = "'" + parameter.name + "' set to " + ValueText(value);
+            const std::string what = "'" + parameter.name + "' set to " + FloatText(value);
+            if (!context.Step(step++, what)) continue;
             context.SetValue(*instance, parameter, value);  // refusing it is as good as clamping it
             context.CheckState(what);
             instance->ParameterDisplayText(parameter.index);
@@ -118,7 +78,7 @@ void HostileValuesTest(ValidationContext& context) {
             }
             ++tried;
         }
-        context.SetValue(*instance, parameter, parameter.defaultValue);
+        if (tried > before) context.SetValue(*instance, parameter, parameter.defaultValue);
     }
     context.Release(*instance, "hostile values");
     stage.Release();
@@ -132,7 +92,7 @@ void BufferBins(ValidationContext& context) {
     Stage stage = context.MakeStage(kSize, PixelFormat::kRgba32F);
     auto instance = context.Instantiate(kSize, "buffer bins");
     if (!instance) return stage.Release();
-    int buffers = 0, written = 0;
+    int buffers = 0, written = 0, step = 0;
     const int rounds = context.Scaled(1, 3, 8);
     for (const ParameterFacts& parameter : context.Facts().parameters) {
         if (parameter.type != ffgl::kTypeBuffer || parameter.bins == 0 || parameter.bins > kMaxElements) continue;
@@ -142,11 +102,12 @@ void BufferBins(ValidationContext& context) {
         std::uniform_int_distribution<std::uint32_t> anyBin(0, bins - 1);
         std::uniform_real_distribution<float> magnitude(0.0f, 1.0f);
         for (int round = 0; round < rounds && !context.Failed(); ++round) {
+            if (!context.Step(step++, name + ", round " + std::to_string(round + 1) + " of random bins")) continue;
             std::vector<std::uint32_t> chosen = {0, bins - 1};
             for (int k = context.Scaled(2, 16, 64); k > 0; --k) chosen.push_back(anyBin(context.Rng()));
             for (const std::uint32_t bin : chosen) {
                 const float value = magnitude(context.Rng());
-                const std::string what = name + " bin " + std::to_string(bin) + " set to " + ValueText(value);
+                const std::string what = name + " bin " + std::to_string(bin) + " set to " + FloatText(value);
                 if (instance->SetElementValue(parameter.index, bin, value) != ffgl::kSuccess) {
                     context.Fail("a bin within the count was refused", CodeText(ffgl::kSetElementValue) + ", " + what);
                 }
@@ -157,17 +118,20 @@ void BufferBins(ValidationContext& context) {
                 context.Fail("with bins in 0..1 the output holds " + *bad, CodeText(ffgl::kProcessOpenGL) + ", " + name);
             }
         }
-        std::vector<std::uint32_t> outside = {bins, bins + 1, 0xFFFFFFFFu};
-        if (context.Settings().strictness >= 6) outside.push_back(bins + 1 + anyBin(context.Rng()));
-        for (const std::uint32_t bin : outside) {
-            if (instance->SetElementValue(parameter.index, bin, 0.5f) != ffgl::kFailure) {
-                context.Fail("a bin past the count was not refused",
-                             CodeText(ffgl::kSetElementValue) + ", " + name + " bin " + std::to_string(bin));
+        if (context.Step(step++, name + ", bins past the count")) {
+            std::vector<std::uint32_t> outside = {bins, bins + 1, 0xFFFFFFFFu};
+            if (context.Settings().strictness >= 6) outside.push_back(bins + 1 + anyBin(context.Rng()));
+            for (const std::uint32_t bin : outside) {
+                if (instance->SetElementValue(parameter.index, bin, 0.5f) != ffgl::kFailure) {
+                    context.Fail("a bin past the count was not refused",
+                                 CodeText(ffgl::kSetElementValue) + ", " + name + " bin " + std::to_string(bin));
+                }
             }
         }
         const float inf = std::numeric_limits<float>::infinity();
         for (const float value : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
-            const std::string what = name + " bin 0 set to " + ValueText(value);
+            const std::string what = name + " bin 0 set to " + FloatText(value);
+            if (!context.Step(step++, what)) continue;
             instance->SetElementValue(parameter.index, 0, value);  // refusing it is as good as clamping it
             context.Frame(*instance, stage, what);
             if (const auto bad = NonFiniteValues(stage.target.ReadRgbaFloat())) {

@@ -46,7 +46,9 @@ void Sizes(ValidationContext& context) {
     if (std::none_of(sizes.begin(), sizes.end(), [&](RenderSize s) { return s.width == main.width && s.height == main.height; })) {
         sizes.push_back(main);
     }
-    for (const RenderSize size : sizes) {
+    for (std::size_t step = 0; step < sizes.size(); ++step) {
+        const RenderSize size = sizes[step];
+        if (!context.Step(static_cast<int>(step), "frames at " + SizeText(size))) continue;
         // A 4K frame takes seconds on a software rasteriser.
         const bool huge = std::uint64_t{size.width} * size.height > 4000000;
         const int frames = huge ? context.Scaled(1, 1, 2) : context.Scaled(1, 1, 3);

@@ -22,14 +22,6 @@ RenderSize ChurnLimit(const ValidationContext& context) {
     return {std::min(main.width, 320u), std::min(main.height, 180u)};
 }
 
-// Any width, and a height that keeps the picture between 1:4 and 4:1, as host outputs are.
-RenderSize RandomSize(RenderSize limit, std::mt19937& rng) {
-    const std::uint32_t width = std::uniform_int_distribution<std::uint32_t>(1, limit.width)(rng);
-    const std::uint32_t low = std::min(limit.height, (width + 3) / 4);
-    const std::uint32_t high = std::max(low, std::min(limit.height, width * 4));
-    return {width, std::uniform_int_distribution<std::uint32_t>(low, high)(rng)};
-}
-
 void Churn(ValidationContext& context) {
     const RenderSize limit = ChurnLimit(context);
     std::vector<Stage> inputs;
@@ -42,6 +34,7 @@ void Churn(ValidationContext& context) {
     const int frames = context.Scaled(20, 40, 200);
     if (instance) {
         for (int frame = 0; frame < frames && !context.Failed(); ++frame) {
+            if (!context.Step(frame, "resize and frame " + std::to_string(frame + 1))) continue;
             const RenderSize size = RandomSize(limit, context.Rng());
             const ffgl::Viewport viewport{0, 0, size.width, size.height};
             Stage& input = inputs[std::uniform_int_distribution<std::size_t>(0, inputs.size() - 1)(context.Rng())];

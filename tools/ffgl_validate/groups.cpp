@@ -3,9 +3,9 @@
 namespace ffgl_validate {
 
 const std::vector<Group>& AllGroups() {
-    static const std::vector<Group> groups = {BoundaryGroup(),  InstancesGroup(), RenderingGroup(),
-                                              ParametersGroup(), HostTimeGroup(),  ResizeGroup(),
-                                              PerformanceGroup()};
+    static const std::vector<Group> groups = {LoadGroup(),       BoundaryGroup(), InstancesGroup(),
+                                              RenderingGroup(),  ParametersGroup(), HostTimeGroup(),
+                                              ResizeGroup(),     PerformanceGroup()};
     return groups;
 }
 

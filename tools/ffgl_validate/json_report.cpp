@@ -17,7 +17,10 @@ nlohmann::json ReportJson(const RunReport& report) {
                              {"calls", CallsJson(test)},
                              {"call_count", test.callCount},
                              {"seconds", test.seconds},
-                             {"cpu_seconds", test.cpuSeconds}});
+                             {"cpu_seconds", test.cpuSeconds},
+                             {"step", test.step >= 0 ? nlohmann::json(test.step) : nlohmann::json()},
+                             {"step_text", test.stepText},
+                             {"replay", test.replay}});
         }
         groups.push_back({{"name", group.name},
                           {"seconds", group.seconds},

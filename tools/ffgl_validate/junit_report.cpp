@@ -43,6 +43,8 @@ std::string Detail(const TestResult& test) {
     for (const OffendingCall& call : test.calls) detail += "\nat: " + call.call + ": " + call.message;
     const int unlisted = test.callCount - static_cast<int>(test.calls.size());
     if (unlisted > 0) detail += "\n(and " + std::to_string(unlisted) + " more offending calls)";
+    if (test.step >= 0) detail += "\nstep " + std::to_string(test.step) + ": " + test.stepText;
+    if (!test.replay.empty()) detail += "\nreplay: " + test.replay;
     return detail;
 }
 

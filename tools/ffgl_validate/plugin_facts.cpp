@@ -1,6 +1,8 @@
 #include "tools/ffgl_validate/plugin_facts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "tools/ffgl_validate/memory_probe.h"
 
@@ -74,6 +76,39 @@ PluginFacts ReadFacts(PluginLibrary& library) {
         facts.parameters.push_back(std::move(parameter));
     }
     return facts;
+}
+
+float RandomValue(const ParameterFacts& parameter, std::mt19937& rng) {
+    if (!parameter.elementValues.empty()) {
+        std::uniform_int_distribution<std::size_t> pick(0, parameter.elementValues.size() - 1);
+        return parameter.elementValues[pick(rng)];
+    }
+    if (parameter.type == ffgl::kTypeBoolean || parameter.type == ffgl::kTypeEvent) {
+        return std::uniform_int_distribution<int>(0, 1)(rng) != 0 ? 1.0f : 0.0f;
+    }
+    const float value = std::uniform_real_distribution<float>(parameter.min, parameter.max)(rng);
+    return parameter.type == ffgl::kTypeInteger ? std::round(value) : value;
+}
+
+std::vector<float> HostileValues(const ParameterFacts& parameter, int strictness) {
+    const float span = parameter.max - parameter.min;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float below = parameter.min - span - 1.0f, above = parameter.max + span + 1.0f;
+    std::vector<float> values = {std::numeric_limits<float>::quiet_NaN()};
+    if (strictness >= 6) {
+        values.insert(values.end(), {inf, -inf, below, above});
+    } else if (parameter.index % 2 == 0) {
+        values.insert(values.end(), {inf, below});
+    } else {
+        values.insert(values.end(), {-inf, above});
+    }
+    if (!parameter.elementValues.empty()) {
+        const float count = static_cast<float>(parameter.elementValues.size());
+        values.push_back(count);
+        if (strictness >= 6) values.push_back(-1.0f);
+        if (strictness >= 8) values.insert(values.end(), {count + 7.0f, 0.5f});
+    }
+    return values;
 }
 
 }  // namespace ffgl_validate

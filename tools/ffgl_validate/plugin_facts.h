@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,15 @@ struct PluginFacts {
 };
 
 PluginFacts ReadFacts(zelto::host::PluginLibrary& library);
+
+// A value a host may set: an element value of an option, 0 or 1 for a boolean or event, a
+// whole number for an integer, any value in the range otherwise.
+float RandomValue(const ParameterFacts& parameter, std::mt19937& rng);
+
+// Values no host should send, but a careless one or a corrupt project may. Below strictness 6
+// each parameter gets NaN, one infinity and one value outside its range, the sign alternating
+// from parameter to parameter; from 6 on both signs; from 8 on option values between the
+// indices and far past the list too.
+std::vector<float> HostileValues(const ParameterFacts& parameter, int strictness);
 
 }  // namespace ffgl_validate

@@ -38,6 +38,13 @@ Rgba8Image MakeTestPicture(std::uint32_t width, std::uint32_t height, bool mirro
     return picture;
 }
 
+RenderSize RandomSize(RenderSize limit, std::mt19937& rng) {
+    const std::uint32_t width = std::uniform_int_distribution<std::uint32_t>(1, limit.width)(rng);
+    const std::uint32_t low = std::min(limit.height, (width + 3) / 4);
+    const std::uint32_t high = std::max(low, std::min(limit.height, width * 4));
+    return {width, std::uniform_int_distribution<std::uint32_t>(low, high)(rng)};
+}
+
 Stage Stage::CreateInputs(RenderSize size, std::uint32_t inputCount, const InputTexture::Layout& layout) {
     Stage stage;
     stage.size = size;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "host/host_framebuffer.h"
@@ -30,6 +31,10 @@ struct Stage {
     std::vector<ffgl::TextureInfo*> infos;
     zelto::host::HostFramebuffer target;
 };
+
+// A size hosts render at: any width up to the limit's, and a height up to the limit's that
+// keeps the picture between 1:4 and 4:1, as host outputs are.
+RenderSize RandomSize(RenderSize limit, std::mt19937& rng);
 
 // A premultiplied test picture: colour gradients, a soft-edged disc and a transparent corner.
 // Each further input of a stage gets it mirrored, so that a mixer's inputs differ.

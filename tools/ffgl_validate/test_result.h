@@ -29,6 +29,11 @@ struct TestResult {
     int callCount = 0;                 // how many distinct ones there were, listed or not
     double seconds = 0.0;     // wall time
     double cpuSeconds = 0.0;  // CPU time of the child process meanwhile, every thread (0 when unknown)
+    // Where the test iterates: the step it failed in (-1: none, or outside its steps) and what
+    // that step did ("'Mode' set to NaN").
+    int step = -1;
+    std::string stepText;
+    std::string replay;  // for a warning or a failure: the command that replays it in one process
 };
 
 struct GroupResult {

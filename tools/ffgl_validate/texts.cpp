@@ -1,5 +1,6 @@
 #include "tools/ffgl_validate/texts.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "sdk/ffgl_abi.h"
@@ -83,5 +84,21 @@ std::string Hex(std::uint64_t value) {
 std::string Formatted(double value) { return Printed("%g", value); }
 std::string Milliseconds(double seconds) { return Printed("%.1f ms", seconds * 1000.0); }
 std::string Percent(double share) { return Printed("%.1f%%", share * 100.0); }
+
+std::string FloatText(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+    return Formatted(value);
+}
+
+std::string ShellQuoted(const std::string& argument) {
+    const bool plain = !argument.empty() && argument.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                                       "0123456789_-+=./:,@%") == std::string::npos;
+    if (plain) return argument;
+    std::string quoted = "'";
+    for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 }  // namespace ffgl_validate

@@ -12,5 +12,8 @@ std::string Hex(std::uint64_t value);      // "0xFFFFFFFF"
 std::string Formatted(double value);       // "%g": "1e+07", "nan"
 std::string Milliseconds(double seconds);  // "12.3 ms"
 std::string Percent(double share);         // 0.125: "12.5%"
+std::string FloatText(double value);       // "NaN", "+Inf", "-Inf", or "%g"
+// One argument as a POSIX shell reads it back: as it is when it is plain, in single quotes else.
+std::string ShellQuoted(const std::string& argument);
 
 }  // namespace ffgl_validate

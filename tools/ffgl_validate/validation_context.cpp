@@ -1,11 +1,13 @@
 #include "tools/ffgl_validate/validation_context.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "host/gl_state_check.h"
+#include "tools/ffgl_validate/child_process.h"
 #include "tools/ffgl_validate/event_channel.h"
 #include "tools/ffgl_validate/groups.h"
 
@@ -20,31 +22,50 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr float kHostTempo = 120.0f;
 // Inputs fed at most, whatever a plugin's maximum: enough to see a plugin use each.
 constexpr std::uint32_t kMostFedInputs = 4;
+// Calls remembered between two state checks, to name the one that left the state changed.
+constexpr std::size_t kMostUncheckedCalls = 4096;
 
 }  // namespace
 
-ValidationContext::ValidationContext(const Options& options, zelto::host::PluginLibrary& library,
+ValidationContext::ValidationContext(const Options& options, zelto::host::PluginLibrary* library,
                                      EventWriter& events)
     : options_(options), library_(library), events_(events) {
-    library_.SetCallObserver([this](std::uint32_t code, ffgl::Value input, void* instance) {
+    if (library_ != nullptr) Observe(*library_);
+}
+
+void ValidationContext::Observe(zelto::host::PluginLibrary& library) {
+    library.SetCallObserver([this](std::uint32_t code, ffgl::Value input, void* instance) {
         OnCall(code, input, instance);
     });
 }
 
+void ValidationContext::Doing(const std::string& what) {
+    lastCall_ = what;
+    events_.Call(what);
+    NoteLastCall(what);
+}
+
 void ValidationContext::OnCall(std::uint32_t code, ffgl::Value input, void* instance) {
-    lastCall_ = CodeText(code) + ", input " + Hex(input) + ", instance " +
-                (instance != nullptr ? Hex(reinterpret_cast<std::uintptr_t>(instance)) : std::string("null"));
+    lastCall_ = describer_.Describe(code, input, instance);
     events_.Call(lastCall_);
+    NoteLastCall(lastCall_);
+    if (uncheckedCalls_.size() < kMostUncheckedCalls) uncheckedCalls_.push_back(lastCall_);
 }
 
 int ValidationContext::Scaled(int atOne, int atFive, int atTen) const {
-    const int s = options_.strictness;
-    return s <= 5 ? atOne + (atFive - atOne) * (s - 1) / 4 : atFive + (atTen - atFive) * (s - 5) / 5;
+    return ScaledByStrictness(options_.strictness, atOne, atFive, atTen);
 }
 
 const PluginFacts& ValidationContext::Facts() {
-    if (!facts_) facts_ = ReadFacts(library_);
+    if (!facts_) {
+        facts_ = ReadFacts(*library_);
+        describer_.SetParameters(&facts_->parameters);
+    }
     return *facts_;
+}
+
+void ValidationContext::Seed(std::uint64_t salt) {
+    rng_.seed(static_cast<std::uint32_t>(options_.seed ^ std::hash<std::string>{}(testKey_) ^ salt));
 }
 
 void ValidationContext::BeginTest(const std::string& group, const TestCase& test) {
@@ -54,10 +75,30 @@ void ValidationContext::BeginTest(const std::string& group, const TestCase& test
     seenCalls_.clear();
     extraFailures_ = 0;
     failuresWarn_ = test.beyondHosts && options_.profile == Profile::kHost;
+    testKey_ = group + "/" + test.name;
+    describer_.Restart();
+    step_ = -1;
+    stepText_.clear();
+    stepRan_ = false;
     // Each test draws the same numbers whatever ran before it, so a restarted child and
     // --only reproduce it.
-    rng_.seed(static_cast<std::uint32_t>(options_.seed ^ std::hash<std::string>{}(group + "/" + test.name)));
-    library_.TakeStateViolations();
+    Seed(0);
+    if (library_ != nullptr) library_->TakeStateViolations();
+    uncheckedCalls_.clear();
+}
+
+bool ValidationContext::Step(int index, const std::string& what) {
+    if (options_.step >= 0 && index != options_.step) return false;
+    step_ = index;
+    stepText_ = what;
+    stepRan_ = true;
+    Seed((static_cast<std::uint64_t>(index) + 1) * 0x9E3779B97F4A7C15ull);
+    events_.Step(index, what);
+    if (echoSteps_) {
+        std::printf("step %d: %s\n", index, what.c_str());
+        std::fflush(stdout);
+    }
+    return true;
 }
 
 TestResult ValidationContext::TakeResult() {
@@ -65,6 +106,10 @@ TestResult ValidationContext::TakeResult() {
     if (extraFailures_ > 0) {
         taken.message += " (and " + std::to_string(extraFailures_) + " further failure" +
                          (extraFailures_ > 1 ? "s" : "") + ")";
+    }
+    if (options_.step >= 0 && !stepRan_) {
+        taken.status = Status::kFail;
+        taken.message = "the test has no step " + std::to_string(options_.step) + " with these settings";
     }
     return taken;
 }
@@ -75,6 +120,8 @@ void ValidationContext::Record(Status status, const std::string& message, const 
         result_.status = status;
         result_.message = message;
         result_.call = call;
+        result_.step = step_;
+        result_.stepText = stepText_;
         result_.calls.clear();
         result_.callCount = 0;
         seenCalls_.clear();
@@ -94,9 +141,9 @@ void ValidationContext::Warn(const std::string& message, const std::string& call
     Record(Status::kWarn, message, call);
 }
 
-void ValidationContext::FailStrict(const std::string& message, const std::string& call) {
+void ValidationContext::FailStrict(const std::string& message, const std::string& call, const std::string& hostNote) {
     if (options_.profile == Profile::kStrict) return Fail(message, call);
-    Warn(message + " (harmless in hosts: a failure in the strict profile)", call);
+    Warn(message + " (" + hostNote + ": a failure in the strict profile)", call);
 }
 
 void ValidationContext::Note(const std::string& text) {
@@ -116,19 +163,24 @@ Stage ValidationContext::MakeStage(RenderSize size, zelto::host::PixelFormat for
 }
 
 bool ValidationContext::CheckState(const std::string& what) {
-    const std::vector<std::string> violations = library_.TakeStateViolations();
+    const std::vector<std::string> violations = library_->TakeStateViolations();
+    std::vector<std::string> calls;
+    calls.swap(uncheckedCalls_);
     if (violations.empty()) return true;
-    // Each violation reads "code N: what is wrong".
+    // Each violation reads "code N: what is wrong"; the first is named by the call that made it,
+    // the first of that code among the calls since the last check (violations come in call order).
     const std::string& first = violations.front();
     std::string call = "a call";
     std::string text = first;
     const std::size_t colon = first.find(": ");
     if (first.rfind("code ", 0) == 0 && colon != std::string::npos) {
-        call = CodeText(static_cast<std::uint32_t>(std::atoi(first.c_str() + 5)));
+        const std::string code = CodeText(static_cast<std::uint32_t>(std::atoi(first.c_str() + 5)));
+        const auto made = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(code, 0) == 0; });
+        call = made != calls.end() ? *made : code;
         text = first.substr(colon + 2);
     }
     if (violations.size() > 1) text += " (and " + std::to_string(violations.size() - 1) + " more)";
-    Fail("GL state handed back: " + text, call + ", " + what);
+    Fail("GL state handed back: " + text, call + " (" + what + ")");
     zelto::host::ResetGlStateToDefaults();
     return false;
 }
@@ -139,7 +191,8 @@ double ValidationContext::NextHostTime() {
 }
 
 std::optional<PluginInstance> ValidationContext::Instantiate(RenderSize size, const std::string& what) {
-    std::optional<PluginInstance> instance = PluginInstance::Instantiate(library_, {0, 0, size.width, size.height});
+    std::optional<PluginInstance> instance = PluginInstance::Instantiate(*library_, {0, 0, size.width, size.height});
+    if (instance) describer_.Instantiated(instance->Handle());
     CheckState(what);
     if (!instance) Fail("instantiation answered failure at " + SizeText(size), CodeText(ffgl::kInstantiateGL) + ", " + what);
     return instance;
@@ -147,7 +200,9 @@ std::optional<PluginInstance> ValidationContext::Instantiate(RenderSize size, co
 
 void ValidationContext::Release(PluginInstance& instance, const std::string& what) {
     if (instance.Handle() == nullptr) return;
+    void* handle = instance.Handle();
     const ffgl::Value result = instance.Deinstantiate();
+    describer_.Released(handle);
     if (result != ffgl::kSuccess) {
         Fail("deinstantiate answered " + Hex(result) + " instead of success",
              CodeText(ffgl::kDeinstantiateGL) + ", " + what);

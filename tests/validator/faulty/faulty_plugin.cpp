@@ -18,6 +18,8 @@
 //   LEGAL_CRASH_NULL_HANDLE  uses the instance handle without checking it for null, except on the
 //                            beat, which hosts send before they have an instance
 //   LEGAL_TEXT_DEFAULT_FAILURE  has a text parameter whose default it answers with failure
+//   LEGAL_SLOW_START         takes 300 ms to load (a static initialiser waits), more than a host's
+//                            start can give each plugin
 // The faults:
 //   FAULT_FRAMEBUFFER_BOUND  leaves its own framebuffer bound after a frame
 //   FAULT_TEXTURE_LEAK       creates a texture in every frame and never deletes it
@@ -31,6 +33,14 @@
 //   FAULT_BUFFER_BINS        has an FFT buffer of 16 bins and takes a value for any bin index
 //   FAULT_NO_PLUGMAIN        exports no plugMain at all
 //   FAULT_CRASH_IN_TABLE     crashes when asked for the display text of its last parameter
+//   FAULT_MODE_LOOKUP        looks 'Mode' up in a table by the value set, unchecked: a value past
+//                            the list (NaN included) crashes the set request (code 8)
+//   FAULT_STALE_TARGET       'Mode' "Copy_Again" keeps a scratch target made at the size of the
+//                            moment; a resize frees it, and the next frame draws through the freed
+//                            one: a crash after the three calls set 'Mode' to 1, resize, frame
+//   FAULT_MISSING_LIBRARY    needs a library that is nowhere on the search path
+//   FAULT_UNDEFINED_SYMBOL   calls a function that no library defines
+// docs/validate.md walks through the plugin with FAULT_MODE_LOOKUP and FAULT_STALE_TARGET.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -82,6 +92,7 @@ constexpr std::uint32_t kModeIndex = 2;
 constexpr std::uint32_t kCaptionIndex = 3;
 #endif
 constexpr std::size_t kNameBytes = 16;
+[[maybe_unused]] constexpr ffgl::Value kProbedCapability = 0xABCD;  // a capability no host asks about
 
 // The names as older plugins keep them: fixed 16-byte fields, one after the other, so that a
 // 16-character name runs on into the next without a terminator.
@@ -144,6 +155,21 @@ ffgl::PluginInfo MakeInfo() {
 const ffgl::PluginInfo kInfo = MakeInfo();
 const ffgl::PluginExtendedInfo kExtendedInfo{1, 0, "Validator test plugin", "Test only", 0, nullptr};
 
+#if defined(FAULT_MISSING_LIBRARY)
+extern "C" int zelto_absent_dependency_answer();  // in a library the loader cannot find
+#endif
+#if defined(FAULT_UNDEFINED_SYMBOL)
+extern "C" int zelto_never_defined();  // in no library at all
+#endif
+
+#if defined(LEGAL_SLOW_START)
+// What a plugin that scans a folder or checks a licence when it is loaded costs every host start.
+const bool kSlowStart = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+}();
+#endif
+
 struct Instance {
     float values[kParameterCount] = {};
     ffgl::Viewport viewport{0, 0, 0, 0};  // from instantiation and resize
@@ -151,6 +177,8 @@ struct Instance {
     Instance* self = this;  // null once released (LEGAL_TRUSTS_HANDLES)
     std::string caption;    // the text parameter's value (LEGAL_TEXT_DEFAULT_FAILURE)
     float tempo = 120.0f;   // from the last beat
+    bool scratchTarget = false;  // 'Mode' is "Copy_Again" (FAULT_STALE_TARGET)
+    bool scratchFreed = false;   // and a resize has freed its target since
 };
 
 std::set<Instance*> gInstances;  // the live ones: a stale handle is refused, never dereferenced
@@ -223,6 +251,9 @@ void ClearViewport(const Instance& instance, const GLint* viewport) {
 
 ffgl::Value ProcessFrame(Instance& instance, const ffgl::ProcessFrame* frame) {
     if (frame == nullptr || !HasInputs(*frame)) return ffgl::kFailure;
+#if defined(FAULT_STALE_TARGET)
+    if (instance.scratchFreed) return Crash();  // drawing through the target the resize freed
+#endif
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
 #if defined(FAULT_IGNORES_VIEWPORT)
@@ -301,6 +332,12 @@ ffgl::Value GlobalRequest(std::uint32_t code, ffgl::Value input) {
                 case ffgl::kCapSetTime: return 0;
                 case ffgl::kCapMinimumInputFrames: return kInputs;
                 case ffgl::kCapMaximumInputFrames: return kMaxInputs;
+#if defined(FAULT_MISSING_LIBRARY)
+                case kProbedCapability: return static_cast<ffgl::Value>(zelto_absent_dependency_answer());
+#endif
+#if defined(FAULT_UNDEFINED_SYMBOL)
+                case kProbedCapability: return static_cast<ffgl::Value>(zelto_never_defined());
+#endif
                 default: return 0;
             }
         case ffgl::kGetNumParameters: return kAnsweredCount;
@@ -354,7 +391,19 @@ ffgl::Value InstanceRequest(Instance& instance, std::uint32_t code, ffgl::Value 
                 instance.caption = text != nullptr ? text : "";
                 return ffgl::kSuccess;
             }
-            instance.values[record->index] = ffgl::ToFloat(record->value);
+            const float value = ffgl::ToFloat(record->value);
+#if defined(FAULT_MODE_LOOKUP)
+            // The mode's entry in a table, read at the index set without a bound: past the list
+            // it is a wild read (made certain here).
+            if (record->index == kModeIndex && !(value >= 0.0f && value < static_cast<float>(kModeCount))) return Crash();
+#endif
+#if defined(FAULT_STALE_TARGET)
+            if (record->index == kModeIndex) {
+                instance.scratchTarget = value == kModeValues[1];
+                instance.scratchFreed = false;
+            }
+#endif
+            instance.values[record->index] = value;
             return ffgl::kSuccess;
         }
         case ffgl::kGetParameter:
@@ -382,6 +431,9 @@ ffgl::Value InstanceRequest(Instance& instance, std::uint32_t code, ffgl::Value 
             const auto* viewport = ffgl::ToPointer<const ffgl::Viewport>(input);
             if (viewport == nullptr) return ffgl::kFailure;
             instance.viewport = *viewport;
+#if defined(FAULT_STALE_TARGET)
+            instance.scratchFreed = instance.scratchTarget;  // the scratch target goes, the flag stays
+#endif
             return ffgl::kSuccess;
         }
 #if defined(LEGAL_NO_HOST_TIME)
