@@ -362,6 +362,7 @@ std::optional<Document> ParseDocumentHeader(const ShaderBundle& bundle, Error& e
     document.kind = Classify(document);
     document.fragmentSource = header->glsl;
     document.fragmentFirstLine = header->glslFirstLine;
+    document.undefinedBuiltins = bundle.undefinedBuiltins;
     document.vertexFileName = bundle.vertexFileName;
     document.vertexSource = bundle.vertexText;
     return document;

@@ -109,7 +109,9 @@ const std::set<std::string>& TranslationNames() {
     static const std::set<std::string> names = [] {
         std::set<std::string> all;
         for (const std::string& text :
-             {Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize), Embedded(glsl::kIsfImage, glsl::kIsfImageSize),
+             {Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize),
+              Embedded(glsl::kIsfUndefinedBuiltins, glsl::kIsfUndefinedBuiltinsSize),
+              Embedded(glsl::kIsfImage, glsl::kIsfImageSize),
               Embedded(glsl::kIsfFragmentGlobals, glsl::kIsfFragmentGlobalsSize),
               Embedded(glsl::kIsfVertexHeader, glsl::kIsfVertexHeaderSize),
               Embedded(glsl::kIsfVertexGlobals, glsl::kIsfVertexGlobalsSize)})
@@ -151,8 +153,9 @@ public:
         return IsTakenIn410(word) ? kRenamedPrefix + std::string(word) : std::string(word);
     }
 
-    // What an identifier in an ordinary position becomes in the translated text.
-    std::string Translated(std::string_view word, bool vertex) const {
+    // What an identifier in an ordinary position becomes in the translated text. `call`: it is
+    // followed by "(" (or stands in a macro's text, which may be a call when expanded).
+    std::string Translated(std::string_view word, bool vertex, bool call) const {
         const std::string name(word);
         if (ownBuiltins_.count(name) != 0) return UserName(word);
         static const std::map<std::string_view, std::string_view> kIsf = {
@@ -165,6 +168,10 @@ public:
             {"PASSINDEX", "isfPassIndex"},
             {"vv_FragNormCoord", "isf_FragNormCoord"},
             {"vv_vertShaderInit", "isf_vertShaderInit"},
+        };
+        // GLSL 1.x texture functions, and the built-ins whose undefined cases are pinned
+        // (isf_undefined_builtins.glsl).
+        static const std::map<std::string_view, std::string_view> kCalls = {
             {"texture2D", "texture"},
             {"texture2DRect", "texture"},
             {"textureCube", "texture"},
@@ -173,6 +180,20 @@ public:
             {"texture2DLodEXT", "textureLod"},
             {"texture2DGradEXT", "textureGrad"},
             {"pow", "isfPow"},
+            {"smoothstep", "isfSmoothstep"},
+            {"atan", "isfAtan"},
+            {"log", "isfLog"},
+            {"log2", "isfLog2"},
+            {"sqrt", "isfSqrt"},
+            {"inversesqrt", "isfInversesqrt"},
+            {"asin", "isfAsin"},
+            {"acos", "isfAcos"},
+            {"acosh", "isfAcosh"},
+            {"atanh", "isfAtanh"},
+            {"mod", "isfMod"},
+            {"clamp", "isfClamp"},
+            {"normalize", "isfNormalize"},
+            {"round", "isfRound"},
         };
         static const std::map<std::string_view, std::string_view> kFragment = {
             {"gl_FragColor", "isfFragColor"}, {"gl_FragCoord", "isfFragCoord"}, {"varying", "in"}};
@@ -181,6 +202,15 @@ public:
         const auto& stage = vertex ? kVertex : kFragment;
         if (const auto found = stage.find(word); found != stage.end()) return std::string(found->second);
         if (const auto found = kIsf.find(word); found != kIsf.end()) return std::string(found->second);
+        if (IsBuiltinFunction(word)) {
+            if (!call) {
+                // A local variable or parameter named like a built-in function: legal in its own
+                // scope, where a call of the built-in (ours included) would then fail.
+                return kRenamedPrefix + name;
+            }
+            if (const auto found = kCalls.find(word); found != kCalls.end()) return std::string(found->second);
+            return name;
+        }
         if (const ImageBinding* image = FindImage(word)) return image->samplerUniform;
         if (std::string image = ImageVariable(word); !image.empty()) return image;
         return UserName(word);
@@ -193,27 +223,31 @@ public:
     }
 
 private:
-    // Built-in functions the shader defines for itself (a function, a variable or a macro of
-    // that name): GLSL 1.x lets the shader's own hide the built-in, 4.10 does not.
+    // Built-in functions the shader defines for itself at global scope (a function, a variable
+    // or a macro of that name): GLSL 1.x lets the shader's own hide the built-in, 4.10 does not.
+    // A local variable or parameter of such a name hides the built-in only in its own scope
+    // (Translated renames it there).
     void FindOwnBuiltins(const std::string& code) {
         static const std::set<std::string_view> kNotTypes = {"return", "else", "case", "do", "in", "out", "inout",
                                                              "const", "uniform", "define", "undef"};
         const std::vector<GlslToken> tokens = LexGlsl(code);
         const GlslToken* previous = nullptr;
+        int depth = 0;  // braces and parentheses outside directives
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const GlslToken& token = tokens[i];
             if (token.kind == Kind::Space) continue;
+            if (!token.inDirective && (token.Is("{") || token.Is("("))) ++depth;
+            if (!token.inDirective && (token.Is("}") || token.Is(")"))) --depth;
             if (token.kind == Kind::Identifier && IsBuiltinFunction(token.text) && previous != nullptr) {
                 const GlslToken* next = Next(tokens, i);
                 bool declared = false;
                 if (token.inDirective) {
                     declared = token.directive == "define" && previous->text == "define";
-                } else {
+                } else if (depth == 0) {
                     const bool afterType = (previous->kind == Kind::Identifier && kNotTypes.count(previous->text) == 0) ||
                                            previous->Is("]");
                     declared = afterType && next != nullptr &&
-                               (next->Is("(") || next->Is(";") || next->Is("=") || next->Is(",") || next->Is("[") ||
-                                next->Is(")"));
+                               (next->Is("(") || next->Is(";") || next->Is("=") || next->Is(",") || next->Is("["));
                 }
                 if (declared) ownBuiltins_.emplace(token.text);
             }
@@ -274,6 +308,11 @@ public:
             if (token.kind != Kind::Identifier) {
                 if (token.Is("{") && (structOpening || structDepth > 0)) ++structDepth, structOpening = false;
                 else if (token.Is("}") && structDepth > 0) --structDepth;
+                if (!token.inDirective) TrackFunction(token);
+                if (token.Is(";") && !token.inDirective && returnOpen_) {
+                    out += "))";
+                    returnOpen_ = false;
+                }
                 out += token.text;
                 continue;
             }
@@ -287,8 +326,14 @@ public:
                 continue;
             }
             if (!member && names_.FindImage(token.text) != nullptr) readAwayFromPixel_.emplace(token.text);
+            const bool call = token.inDirective || (next != nullptr && next->Is("("));
+            if (token.text == "return" && !token.inDirective) {
+                out += token.text;
+                WriteReturnConversion(out);
+                continue;
+            }
             const std::string translated =
-                member ? ShaderNames::MemberName(token.text) : names_.Translated(token.text, source_.vertex);
+                member ? ShaderNames::MemberName(token.text) : names_.Translated(token.text, source_.vertex, call);
             if (token.inDirective && token.directive == "define" && previous != nullptr && previous->text == "define")
                 macros_.push_back(translated);
             out += translated;
@@ -308,6 +353,50 @@ private:
     static bool IsImageFunction(std::string_view word) {
         return word == "IMG_PIXEL" || word == "IMG_NORM_PIXEL" || word == "IMG_THIS_PIXEL" ||
                word == "IMG_THIS_NORM_PIXEL" || word == "IMG_SIZE";
+    }
+
+    // The function whose body the rewriting is in, for its return type: a "{" at global scope
+    // after ")" opens a function body.
+    void TrackFunction(const GlslToken& token) {
+        if (token.Is("{")) {
+            if (braceDepth_++ == 0) returnType_ = FunctionReturnType();
+        } else if (token.Is("}") && braceDepth_ > 0) {
+            if (--braceDepth_ == 0) returnType_.clear();
+        }
+    }
+
+    // The built-in type before NAME in "TYPE NAME ( ... ) {" ending at position_, else empty.
+    std::string FunctionReturnType() const {
+        static const std::set<std::string_view> kConvertible = {
+            "float", "int", "uint", "bool", "vec2", "vec3", "vec4", "ivec2", "ivec3", "ivec4", "uvec2", "uvec3",
+            "uvec4", "bvec2", "bvec3", "bvec4", "mat2", "mat3", "mat4", "mat2x2", "mat2x3", "mat2x4", "mat3x2",
+            "mat3x3", "mat3x4", "mat4x2", "mat4x3", "mat4x4"};
+        std::size_t k = PreviousIndex(position_);
+        if (k >= tokens_.size() || !tokens_[k].Is(")")) return {};
+        for (int depth = 0; k < tokens_.size(); k = PreviousIndex(k)) {
+            if (tokens_[k].Is(")")) ++depth;
+            if (tokens_[k].Is("(") && --depth == 0) break;
+        }
+        const std::size_t name = PreviousIndex(k);
+        const std::size_t type = name < tokens_.size() ? PreviousIndex(name) : tokens_.size();
+        if (type >= tokens_.size() || tokens_[name].kind != Kind::Identifier) return {};
+        return kConvertible.count(tokens_[type].text) != 0 ? std::string(tokens_[type].text) : std::string();
+    }
+
+    // After "return" in a function of a built-in type: the value is converted to that type
+    // explicitly (GLSL 1.x compilers convert "return 0;" in a float function, 4.10 refuses),
+    // closed at the statement's ";". A value of the type already is unchanged.
+    void WriteReturnConversion(std::string& out) {
+        const GlslToken* next = Next(position_);
+        if (returnType_.empty() || next == nullptr || next->Is(";")) return;
+        out += " " + returnType_ + "((";
+        returnOpen_ = true;
+    }
+
+    std::size_t PreviousIndex(std::size_t i) const {
+        for (std::size_t k = i; k-- > 0;)
+            if (tokens_[k].kind != Kind::Space && !tokens_[k].inDirective) return k;
+        return tokens_.size();
     }
 
     const GlslToken* Previous() const {
@@ -388,6 +477,9 @@ private:
     std::set<std::string>& readAwayFromPixel_;
     std::size_t position_ = 0;
     std::vector<std::string> macros_;
+    int braceDepth_ = 0;        // outside directives
+    std::string returnType_;    // of the function whose body this is, when a built-in type
+    bool returnOpen_ = false;   // a return's conversion waits for its ";"
 };
 
 // ---------------------------------------------------------------- assembling the texts
@@ -450,8 +542,11 @@ std::string UndefineMacros(const std::vector<std::string>& macros) {
 }
 
 std::string SharedPrelude(const Document& document, const Translation& translation) {
-    return Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize) + ImageDeclarations(translation.images) +
-           InputDeclarations(document, translation.inputs);
+    const std::string reading =
+        document.undefinedBuiltins == UndefinedBuiltins::AsReference ? "#define ISF_UNDEFINED_AS_REFERENCE 1\n" : "";
+    return Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize) + reading +
+           Embedded(glsl::kIsfUndefinedBuiltins, glsl::kIsfUndefinedBuiltinsSize) +
+           ImageDeclarations(translation.images) + InputDeclarations(document, translation.inputs);
 }
 
 std::string VertexText(const Document& document, const Translation& translation, const std::string& userCode,
@@ -488,7 +583,8 @@ std::optional<Translation> Translate(const Document& document, const std::set<st
     for (ImageBinding& image : translation.images)
         image.readAtPixelOnly = image.source == ImageSource::HostInput && readAwayFromPixel.count(image.isfName) == 0;
 
-    translation.fragmentSource = SharedPrelude(document, translation) +
+    const std::string customVertex = document.vertexSource.empty() ? "" : "#define ISF_CUSTOM_VERTEX 1\n";
+    translation.fragmentSource = customVertex + SharedPrelude(document, translation) +
                                  Embedded(glsl::kIsfFragmentGlobals, glsl::kIsfFragmentGlobalsSize) +
                                  LineDirective(document.fragmentFirstLine, kFragmentSourceNumber) + fragmentCode +
                                  LineDirective(1, 0) + UndefineMacros(fragment.Macros()) +
