@@ -32,14 +32,24 @@ float isfSmoothstep(float edge0, float edge1, float x)
 
 float isfAtan(float y, float x) { return x == 0.0 && y == 0.0 ? 0.0 : atan(y, x); }
 
+float isfLog(float x)
+{
 #if defined(ISF_UNDEFINED_AS_REFERENCE)
-#define ISF_LOG_OF_NEGATIVE(f) f(-x)
+    float negative = log(-x);
 #else
-#define ISF_LOG_OF_NEGATIVE(f) isfNaN()
+    float negative = isfNaN();
 #endif
-float isfLog(float x) { return x > 0.0 ? log(x) : (x == 0.0 ? -isfInfinity() : ISF_LOG_OF_NEGATIVE(log)); }
-float isfLog2(float x) { return x > 0.0 ? log2(x) : (x == 0.0 ? -isfInfinity() : ISF_LOG_OF_NEGATIVE(log2)); }
-#undef ISF_LOG_OF_NEGATIVE
+    return x > 0.0 ? log(x) : (x == 0.0 ? -isfInfinity() : negative);
+}
+float isfLog2(float x)
+{
+#if defined(ISF_UNDEFINED_AS_REFERENCE)
+    float negative = log2(-x);
+#else
+    float negative = isfNaN();
+#endif
+    return x > 0.0 ? log2(x) : (x == 0.0 ? -isfInfinity() : negative);
+}
 float isfSqrt(float x) { return x >= 0.0 ? sqrt(x) : isfNaN(); }
 float isfInversesqrt(float x) { return x > 0.0 ? inversesqrt(x) : (x == 0.0 ? isfInfinity() : isfNaN()); }
 float isfAsin(float x) { return abs(x) <= 1.0 ? asin(x) : isfNaN(); }

@@ -292,13 +292,16 @@ struct UserSource {
 class UserCodeRewriter {
 public:
     // `readAwayFromPixel` collects the images the text reads anywhere but at the fragment's own
-    // pixel (IMG_PIXEL, IMG_NORM_PIXEL, its sampler named directly, any read in a vertex shader).
-    UserCodeRewriter(const UserSource& source, const ShaderNames& names, std::set<std::string>& readAwayFromPixel)
+    // pixel (IMG_PIXEL, IMG_NORM_PIXEL, its sampler named directly, any read in a vertex shader);
+    // `sampled` every image it reads.
+    UserCodeRewriter(const UserSource& source, const ShaderNames& names, std::set<std::string>& readAwayFromPixel,
+                     std::set<std::string>& sampled)
         : source_(source),
           code_(WithoutCommentsAndVersion(source.text)),
           tokens_(LexGlsl(code_)),
           names_(names),
-          readAwayFromPixel_(readAwayFromPixel) {}
+          readAwayFromPixel_(readAwayFromPixel),
+          sampled_(sampled) {}
 
     bool Rewrite(std::string& out, Error& error) {
         int structDepth = 0;     // brace depth inside a struct body, 0 outside
@@ -325,7 +328,10 @@ public:
                 if (!RewriteImageCall(out, error)) return false;
                 continue;
             }
-            if (!member && names_.FindImage(token.text) != nullptr) readAwayFromPixel_.emplace(token.text);
+            if (!member && names_.FindImage(token.text) != nullptr) {
+                readAwayFromPixel_.emplace(token.text);
+                sampled_.emplace(token.text);
+            }
             const bool call = token.inDirective || (next != nullptr && next->Is("("));
             if (token.text == "return" && !token.inDirective) {
                 out += token.text;
@@ -458,6 +464,7 @@ private:
             return Fail(start, function + "(" + name + ": \"" + expected + "\" expected after the image name", error);
         const std::string& n = image->isfName;
         if (takesCoordinate || source_.vertex) readAwayFromPixel_.insert(n);
+        if (function != "IMG_SIZE") sampled_.insert(n);
         if (function == "IMG_PIXEL") out += "isfPixel_" + n + "(";
         if (function == "IMG_NORM_PIXEL") out += "isfNormPixel_" + n + "(";
         if (function == "IMG_THIS_PIXEL" || function == "IMG_THIS_NORM_PIXEL") out += "isfNormPixel_" + n + "(isf_FragNormCoord)";
@@ -475,6 +482,7 @@ private:
     std::vector<GlslToken> tokens_;
     const ShaderNames& names_;
     std::set<std::string>& readAwayFromPixel_;
+    std::set<std::string>& sampled_;
     std::size_t position_ = 0;
     std::vector<std::string> macros_;
     int braceDepth_ = 0;        // outside directives
@@ -573,15 +581,20 @@ std::optional<Translation> Translate(const Document& document, const std::set<st
     translation.inputs = InputUniforms(document, names);
 
     std::set<std::string> readAwayFromPixel;
+    std::set<std::string> sampled;
     std::string fragmentCode;
     UserCodeRewriter fragment({document.fragmentSource, document.fileName, document.fragmentFirstLine, false}, names,
-                              readAwayFromPixel);
+                              readAwayFromPixel, sampled);
     if (!fragment.Rewrite(fragmentCode, error)) return std::nullopt;
     std::string vertexCode;
-    UserCodeRewriter vertex({document.vertexSource, document.vertexFileName, 1, true}, names, readAwayFromPixel);
+    UserCodeRewriter vertex({document.vertexSource, document.vertexFileName, 1, true}, names, readAwayFromPixel,
+                            sampled);
     if (!document.vertexSource.empty() && !vertex.Rewrite(vertexCode, error)) return std::nullopt;
-    for (ImageBinding& image : translation.images)
+    for (ImageBinding& image : translation.images) {
         image.readAtPixelOnly = image.source == ImageSource::HostInput && readAwayFromPixel.count(image.isfName) == 0;
+        image.sampled = sampled.count(image.isfName) != 0;
+        translation.sampledImages += image.sampled ? 1 : 0;
+    }
 
     const std::string customVertex = document.vertexSource.empty() ? "" : "#define ISF_CUSTOM_VERTEX 1\n";
     translation.fragmentSource = customVertex + SharedPrelude(document, translation) +

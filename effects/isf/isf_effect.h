@@ -77,6 +77,10 @@ protected:
     bool FieldsWanted(const FrameControls& controls) const override;
 
 private:
+    ffgl::Value InitIsfResources();
+    // Whether this GPU samples as many images in one program as the last pass needs (else the
+    // host's log says so).
+    bool ImagesFitThisGpu() const;
     bool NeedsPassProgram() const;
     bool CreateImportedTextures();
     void ReadInputValues();
