@@ -397,6 +397,10 @@ private:
         if (returnType_.empty() || next == nullptr || next->Is(";")) return;
         out += " " + returnType_ + "((";
         returnOpen_ = true;
+        // The space after "return" goes, unless it holds a line break (lines keep their numbers).
+        const std::size_t after = position_ + 1;
+        if (after < tokens_.size() && tokens_[after].kind == Kind::Space && tokens_[after].text.find('\n') == std::string_view::npos)
+            position_ = after;
     }
 
     std::size_t PreviousIndex(std::size_t i) const {
@@ -563,7 +567,7 @@ std::string VertexText(const Document& document, const Translation& translation,
     text += SharedPrelude(document, translation);
     text += Embedded(glsl::kIsfVertexGlobals, glsl::kIsfVertexGlobalsSize);
     text += Embedded(glsl::kIsfVertexEntry, glsl::kIsfVertexEntrySize);
-    text += LineDirective(1, kVertexSourceNumber) + userCode + LineDirective(1, 0) + UndefineMacros(macros);
+    text += LineDirective(1, kVertexSourceNumber) + userCode + LineDirective(kTranslationLine, 0) + UndefineMacros(macros);
     text += Embedded(glsl::kIsfVertexMain, glsl::kIsfVertexMainSize);
     return text;
 }
@@ -600,7 +604,7 @@ std::optional<Translation> Translate(const Document& document, const std::set<st
     translation.fragmentSource = customVertex + SharedPrelude(document, translation) +
                                  Embedded(glsl::kIsfFragmentGlobals, glsl::kIsfFragmentGlobalsSize) +
                                  LineDirective(document.fragmentFirstLine, kFragmentSourceNumber) + fragmentCode +
-                                 LineDirective(1, 0) + UndefineMacros(fragment.Macros()) +
+                                 LineDirective(kTranslationLine, 0) + UndefineMacros(fragment.Macros()) +
                                  Embedded(glsl::kIsfFragmentEntry, glsl::kIsfFragmentEntrySize);
 
     if (!document.vertexSource.empty())

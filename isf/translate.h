@@ -56,6 +56,9 @@ struct TranslationUniforms {
 // "<source>:<line>" names the user's own file and line; the translation's own text is source 0.
 constexpr int kFragmentSourceNumber = 1;  // the .fs file
 constexpr int kVertexSourceNumber = 2;    // the .vs file
+// The translation's text after the user's goes on at this line: some drivers (Mesa) report
+// every position as source 0, and only the line then tells the user's text from it.
+constexpr int kTranslationLine = 100001;
 
 enum class ImageSource {
     // The plugin's video input `index`: the kind's own first (inputImage; startImage, endImage),

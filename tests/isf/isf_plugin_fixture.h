@@ -23,8 +23,10 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
 
-    // The instance of the shader's plugin, "Inertia" 0 (the other neutral values are defaults).
-    static host::PluginInstance& Instance(const std::string& shader);
+    // The instance of the shader's plugin, "Inertia" 0 (the other neutral values are defaults);
+    // `reading`: a plugin of its own whose undefined built-ins read as the reference renderer's.
+    static host::PluginInstance& Instance(const std::string& shader,
+                                          isf::UndefinedBuiltins reading = isf::UndefinedBuiltins::Pinned);
     static host::PluginLibrary& Library(const std::string& shader);
     // No GL state left changed by any call into the shader's plugin so far.
     static void ExpectCleanState(const std::string& shader);
