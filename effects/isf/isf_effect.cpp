@@ -146,6 +146,21 @@ ffgl::Value IsfEffect::InitGL(const ffgl::Viewport& viewport) {
     return result;
 }
 
+bool IsfEffect::ImagesFitThisGpu() const {
+    // The last pass samples the shader's images and the framework's fields in one program.
+    GLint programUnits = 16;
+    GLint allUnits = 80;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &programUnits);
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &allUnits);
+    const int images = isf_->translation.sampledImages;
+    if (images + kIsfMainProgramFields <= programUnits && units::kEffectImagesFirst + images <= allUnits) return true;
+    ffglex::LogToHost("Zelto ISF: " + isf_->document.fileName + " reads " + std::to_string(images) +
+                      " images, and the framework " + std::to_string(kIsfMainProgramFields) +
+                      " more in the same program: this GPU samples at most " + std::to_string(programUnits) +
+                      " images in one program (and has " + std::to_string(allUnits) + " texture units in all)");
+    return false;
+}
+
 ffgl::Value IsfEffect::InitGLResources() {
     if (!isf_->readyToDraw) return ffgl::kFailure;
     if (FXBase::InitGLResources() != ffgl::kSuccess)
