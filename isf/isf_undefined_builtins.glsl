@@ -5,17 +5,20 @@
 // in IEEE arithmetic, where a NaN met by min, max or clamp gives the other operand, except that
 // pow of a negative base and a whole exponent is the signed power and pow(0, 0) is 1. With
 // ISF_UNDEFINED_AS_REFERENCE defined they give what the reference renderer gives instead (pow
-// and log of a negative number as of its magnitude), for comparisons only.
+// and log of a negative number as of its magnitude, pow(0, y < 0) as 2^(-127 y)), for
+// comparisons only.
 float isfNaN() { return uintBitsToFloat(0x7fc00000u); }
 float isfInfinity() { return uintBitsToFloat(0x7f800000u); }
 
 float isfPow(float x, float y)
 {
     float power = pow(abs(x), y);
-    float atZero = y > 0.0 ? 0.0 : (y == 0.0 ? 1.0 : isfInfinity());
 #if defined(ISF_UNDEFINED_AS_REFERENCE)
+    // exp2(y * log2(abs(x))) with log2(0) read as -127.
+    float atZero = y > 0.0 ? 0.0 : exp2(-127.0 * y);
     float negative = power;
 #else
+    float atZero = y > 0.0 ? 0.0 : (y == 0.0 ? 1.0 : isfInfinity());
     float negative = floor(y) == y ? (mod(y, 2.0) == 0.0 ? power : -power) : isfNaN();
 #endif
     return x > 0.0 ? power : (x == 0.0 ? atZero : negative);

@@ -58,13 +58,14 @@ struct BuiltinCase {
 };
 
 // The probe's cases in column order (two columns each). The reference reads pow and log of a
-// negative number as of its magnitude; every other case it reads as pinned here.
+// negative number as of its magnitude and pow(0, y < 0) as 2^(-127 y); every other case it
+// reads as pinned here.
 const BuiltinCase kCases[] = {
     {"pow(-1.5, 3)", -3.375, 3.375},
     {"pow(-1.5, 2)", 2.25, 2.25},
     {"pow(-1.5, 0.5)", kNaN, std::sqrt(1.5)},
     {"pow(0, 0)", 1.0, 1.0},
-    {"pow(0, -1)", kInfinity, kInfinity},
+    {"pow(0, -1)", kInfinity, std::ldexp(1.0, 127)},  // the reference reads log2(0) as -127
     {"pow(2, 0.5)", std::sqrt(2.0), std::sqrt(2.0)},
     {"smoothstep(0.5, 0.5, 0.5)", 0.0, 0.0},
     {"smoothstep(0.5, 0.5, 0.7)", 1.0, 1.0},

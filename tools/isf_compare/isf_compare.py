@@ -270,8 +270,8 @@ def convert(zelto_isf, shaders, work, reading):
     outcomes = {}
     for source in sources:
         output = folder if os.path.isdir(source) else plugin_path(work, source, reading)
-        run = subprocess.run([zelto_isf, source, '-o', output, '--undefined-builtins', reading],
-                             capture_output=True, text=True)
+        option = ['--undefined-builtins', reading] if reading != 'pinned' else []
+        run = subprocess.run([zelto_isf, source, '-o', output] + option, capture_output=True, text=True)
         for line in (run.stdout + run.stderr).splitlines():
             converted = CONVERTED.match(line)
             refused = REFUSED.match(line)

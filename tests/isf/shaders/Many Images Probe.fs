@@ -3,6 +3,7 @@
     "DESCRIPTION": "Test generator: 12 passes each write a one-pixel target, the last pass reads all 12 (more images than the framework's units leave)",
     "CREDIT": "ZeltoFX tests",
     "CATEGORIES": ["Test"],
+    "INPUTS": [],
     "PASSES": [
         {"TARGET": "t1", "WIDTH": "1", "HEIGHT": "1"},
         {"TARGET": "t2", "WIDTH": "1", "HEIGHT": "1"},
