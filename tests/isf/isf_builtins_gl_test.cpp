@@ -24,6 +24,7 @@ using zelto::host::PluginInstance;
 using zelto::host::Rgba8Image;
 using zelto::isf::UndefinedBuiltins;
 using zelto::test::ExpectPixel;
+using zelto::test::RenderIsfFrame;
 using zelto::test::Premultiplied;
 using zelto::test::Rgba;
 
@@ -33,13 +34,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 class IsfBuiltinsGL : public zelto::test::IsfPluginTest {};
-
-Rgba8Image Render(PluginInstance& instance, HostFramebuffer& target, ffgl::TextureInfo** inputs, std::uint32_t count) {
-    instance.SetTime(0.0);
-    target.Bind();
-    EXPECT_EQ(instance.ProcessFrame(inputs, count, target.Framebuffer()), kSuccess);
-    return target.ReadRgba8();
-}
 
 // ------------------------------------------------------------------------------ undefined cases
 
@@ -96,7 +90,7 @@ TEST_F(IsfBuiltinsGL, UndefinedCasesGiveTheirPinnedResultOrTheReferencesReading)
     HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
     for (const UndefinedBuiltins reading : {UndefinedBuiltins::Pinned, UndefinedBuiltins::AsReference}) {
         PluginInstance& instance = Instance("Undefined Probe.fs", reading);
-        const Rgba8Image output = Render(instance, target, nullptr, 0);
+        const Rgba8Image output = RenderIsfFrame(instance, target, nullptr, 0);
         const bool pinned = reading == UndefinedBuiltins::Pinned;
         for (std::size_t i = 0; i < std::size(kCases); ++i) {
             const BuiltinCase& c = kCases[i];
@@ -116,7 +110,7 @@ TEST_F(IsfBuiltinsGL, LocalsNamedLikeBuiltinsAndConvertedReturnValues) {
     InputTexture input = InputTexture::Create(zelto::test::MakeIsfPicture(kWidth, kHeight, 0));
     HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
     ffgl::TextureInfo* inputs[1] = {input.Info()};
-    const Rgba8Image output = Render(instance, target, inputs, 1);
+    const Rgba8Image output = RenderIsfFrame(instance, target, inputs, 1);
     for (std::uint32_t y = 3; y < kHeight; y += 11)
         for (std::uint32_t x = 2; x < kWidth; x += 7) {
             const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
@@ -208,7 +202,7 @@ TEST_F(IsfBuiltinsGL, AProgramSamplesMoreImagesThanTheFrameworksUnitsLeave) {
     ASSERT_GE(programUnits, 18) << "this test needs a GPU that samples 18 images in one program";
     PluginInstance& instance = Instance("Many Images Probe.fs");
     HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
-    const Rgba8Image output = Render(instance, target, nullptr, 0);
+    const Rgba8Image output = RenderIsfFrame(instance, target, nullptr, 0);
     // Target k holds k / 255 in an 8-bit red: their sum, target 12 times 16, target 1 times 64.
     const Rgba expected = {78.0 / 255, 12.0 * 16 / 255, 64.0 / 255, 1.0};
     for (const std::uint32_t x : {0u, 31u, 63u}) ExpectPixel(output, x, 20, expected, 1.5 / 255, "twelve targets read");

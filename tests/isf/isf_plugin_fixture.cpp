@@ -60,6 +60,14 @@ void IsfPluginTest::ExpectCleanState(const std::string& shader) {
     EXPECT_TRUE(violations.empty()) << joined;
 }
 
+host::Rgba8Image RenderIsfFrame(host::PluginInstance& instance, host::HostFramebuffer& target,
+                                ffgl::TextureInfo** inputs, std::uint32_t count) {
+    instance.SetTime(0.0);
+    target.Bind();
+    EXPECT_EQ(instance.ProcessFrame(inputs, count, target.Framebuffer()), ffgl::kSuccess);
+    return target.ReadRgba8();
+}
+
 void ExpectPixel(const host::Rgba8Image& image, std::uint32_t x, std::uint32_t y, const Rgba& expected,
                  double tolerance, const std::string& what) {
     const std::uint8_t* p = image.At(x, y);

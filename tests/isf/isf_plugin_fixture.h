@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/host_framebuffer.h"
 #include "host/image.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
@@ -31,6 +32,10 @@ protected:
     // No GL state left changed by any call into the shader's plugin so far.
     static void ExpectCleanState(const std::string& shader);
 };
+
+// One frame at time 0 into `target`, read back (the frame must succeed).
+host::Rgba8Image RenderIsfFrame(host::PluginInstance& instance, host::HostFramebuffer& target,
+                                ffgl::TextureInfo** inputs, std::uint32_t count);
 
 void ExpectPixel(const host::Rgba8Image& image, std::uint32_t x, std::uint32_t y, const Rgba& expected,
                  double tolerance, const std::string& what);
