@@ -218,6 +218,10 @@ void ResetGlStateToDefaults() {
                                    GL_DRAW_INDIRECT_BUFFER, GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER,
                                    GL_TRANSFORM_FEEDBACK_BUFFER};
     for (GLenum target : kBuffers) glBindBuffer(target, 0);
+    SetDefaultRasterState();
+}
+
+void SetDefaultRasterState() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);

@@ -36,6 +36,10 @@ private:
 // that provoke a leak on purpose and must not hand it on to the next test.
 void ResetGlStateToDefaults();
 
+// FFGL's defaults for the rasteriser and blending: fill, no culling, CCW, blending, depth test
+// and scissor test off with default functions, depth writes on, every colour channel writable.
+void SetDefaultRasterState();
+
 // "a; b; c" — for test failure messages.
 std::string JoinViolations(const std::vector<std::string>& violations);
 

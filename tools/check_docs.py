@@ -13,7 +13,8 @@ command that names the ISF corpus beside the clone (../shared/isf-corpus) is ski
 corpus is not there. The check also follows every relative link and anchor of those files,
 and checks that the README's first block holds the command CI runs (.ci/run).
 
-The build is build/ (as tools/demo.sh makes it), and commands may write into out/.
+The build is build/ (as tools/demo.sh makes it), and commands may write into out/. GStreamer's
+GL library needs an X display: without DISPLAY the check starts an Xvfb of its own for the run.
 
 Usage: tools/check-docs.sh [--list] [--only FILE[:LINE]] [--timeout SECONDS]
 """
@@ -159,8 +160,33 @@ def check_ci_command(readme_blocks, errors):
             errors.append(f".ci/run: it runs '{command}', which is not in the README's first block")
 
 
-def run(command, timeout):
+class XDisplay:
+    """An Xvfb for the run when there is no display; it picks a free number and writes it."""
+
+    def __init__(self):
+        self.server, self.name = None, os.environ.get("DISPLAY")
+        if self.name:
+            return
+        read_end, write_end = os.pipe()
+        # -noreset: a server that resets when its last client leaves writes its number again.
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0",
+                                        "640x480x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        self.name = f":{number}" if number else None
+
+    def close(self):
+        if self.server:
+            self.server.terminate()
+            self.server.wait()
+
+
+def run(command, timeout, display):
     environment = dict(os.environ, **GL_ENVIRONMENT)
+    if display:
+        environment.update(DISPLAY=display, GST_GL_WINDOW="x11")
     began = time.monotonic()
     try:
         result = subprocess.run(["bash", "-c", command.text], cwd=ROOT, env=environment, stdin=subprocess.DEVNULL,
@@ -210,13 +236,14 @@ def main():
     missing = [(needed, why) for needed, why in OPTIONAL if not (ROOT / needed).exists()]
     failed, ran, skipped = [], 0, 0
     began = time.monotonic()
+    display = XDisplay()
     for command in to_run:
         reasons = [why for needed, why in missing if needed in command.text]
         if reasons:
             print(f"skip  {command.where()}: {reasons[0]}", flush=True)
             skipped += 1
             continue
-        status, output, seconds = run(command, args.timeout)
+        status, output, seconds = run(command, args.timeout, display.name)
         ran += 1
         if status == command.expected_status:
             print(f"ok    {command.where()} ({seconds:.1f} s)", flush=True)
@@ -226,6 +253,7 @@ def main():
               f"{command.text}", flush=True)
         for line in output.rstrip("\n").split("\n")[-25:] if output.strip() else []:
             print(f"      {line}")
+    display.close()
     for error in errors:
         print(f"FAIL  {error}")
     print(f"check-docs: {ran} commands run, {skipped} skipped, {len(skipped_blocks)} blocks marked not run, "

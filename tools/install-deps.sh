@@ -12,12 +12,16 @@ packages=(
   libmuparser-dev glslang-dev                 # ISF pass-size expressions; zelto_isf's program check
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev  # its video in and out
   clang libclang-rt-14-dev                    # sanitizer and fuzzer runs (tools/test-sanitizers.sh)
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools  # the GStreamer elements (gst/)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gl      # and the elements they meet
+  xvfb libglx-mesa0                           # their tests: GStreamer's GL library needs an X display
+  python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0  # the keyframes example of docs/gstreamer.md
 )
 # The Windows build and its tests under Wine (tools/build-windows.sh, tools/test-windows.sh).
 # Without --no-install-recommends Wine pulls in about a hundred further packages.
 windows_packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest
-  libglx-mesa0 wine wine64 xvfb
+  wine wine64
 )
 
 sudo_cmd=()

@@ -25,10 +25,11 @@ case $step in all|build|test|fuzz) ;; *) echo "usage: $0 [build|test|fuzz]" >&2;
 
 if [[ $step == all || $step == build ]]; then
   bash tools/install-deps.sh
-  # No benchmarks: nothing runs them here.
+  # No benchmarks: nothing runs them here. No GStreamer elements: GStreamer loads its plugins in
+  # its own scanner process, which has no sanitizer runtime.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DZELTO_SANITIZE=ON -DZELTO_FUZZ=ON -DZELTO_BUILD_BENCH=OFF
+      -DZELTO_SANITIZE=ON -DZELTO_FUZZ=ON -DZELTO_BUILD_BENCH=OFF -DZELTO_BUILD_GSTREAMER=OFF
   cmake --build "$build" -j"${JOBS:-$(nproc)}"
 fi
 
