@@ -2,7 +2,6 @@
 // parameters and its compiled pass sizes. Read-only once made, so every instance shares one.
 #pragma once
 
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
