@@ -1,7 +1,7 @@
 // ---------------------------------------------------------------- ISF built-ins with pinned results
 // The shader's calls of built-ins whose result GLSL leaves undefined for some arguments are
 // renamed to these. Defined arguments give the built-in's own result; each undefined case gives
-// one result on every driver (docs/isf.md lists them with their reasons): the spec's formula
+// one result on every driver (docs/isf.md lists them with their reasons): GLSL's formula
 // in IEEE arithmetic, where a NaN met by min, max or clamp gives the other operand, except that
 // pow of a negative base and a whole exponent is the signed power and pow(0, 0) is 1. With
 // ISF_UNDEFINED_AS_REFERENCE defined they give what the reference renderer gives instead (pow
