@@ -51,6 +51,10 @@ enum class ShaderKind { Filter, Transition, Generator };
 
 const char* ShaderKindName(ShaderKind kind);  // "filter", "transition", "generator"
 
+// What the built-ins whose result GLSL leaves undefined give (isf_undefined_builtins.glsl):
+// one pinned result on every driver, or the reference renderer's reading (for comparisons).
+enum class UndefinedBuiltins { Pinned, AsReference };
+
 struct Document {
     std::string fileName;   // the .fs file name without its folder, for messages
     int formatVersion = 2;  // 1 for a file without ISFVSN (or ISFVSN < 2)
@@ -65,6 +69,7 @@ struct Document {
     int fragmentFirstLine = 1;   // line of the .fs file on which fragmentSource begins
     std::string vertexFileName;  // the .vs file name, empty when the shader has none
     std::string vertexSource;    // the .vs text, empty when none
+    UndefinedBuiltins undefinedBuiltins = UndefinedBuiltins::Pinned;
 };
 
 // Index of the input with this name, or -1.

@@ -49,6 +49,30 @@ std::optional<HeaderJson> ParseHeaderJson(std::string_view fileText, Error& erro
     return header;
 }
 
+namespace {
+
+// Whether a pass of the header renders to a TARGET of this name.
+bool IsPassTarget(const nlohmann::json& header, const std::string& name) {
+    const auto passes = header.find("PASSES");
+    if (passes == header.end() || !passes->is_array()) return false;
+    for (const auto& pass : *passes) {
+        const auto target = pass.is_object() ? pass.find("TARGET") : pass.end();
+        if (target != pass.end() && target->is_string() && target->get<std::string>() == name) return true;
+    }
+    return false;
+}
+
+// An entry without a PATH named like a pass's TARGET: the author meant a buffer the pass keeps.
+std::string MissingPath(const nlohmann::json& header, const std::string& name) {
+    std::string message = "IMPORTED \"" + name + "\" has no PATH";
+    if (IsPassTarget(header, name))
+        message += "; a pass renders to a TARGET of that name: an image a pass keeps from frame to frame is not "
+                   "IMPORTED, give its pass \"PERSISTENT\": true and remove \"" + name + "\" from IMPORTED";
+    return message;
+}
+
+}  // namespace
+
 bool ImportedEntries(const nlohmann::json& header,
                      std::vector<std::pair<std::string, std::string>>& entries, Error& error) {
     const auto found = header.find("IMPORTED");
@@ -60,7 +84,7 @@ bool ImportedEntries(const nlohmann::json& header,
     if (found->is_object()) {
         for (const auto& [name, entry] : found->items()) {
             if (!entry.is_object() || pathOf(entry).empty()) {
-                error.message = "IMPORTED \"" + name + "\" has no PATH";
+                error.message = MissingPath(header, name);
                 return false;
             }
             entries.emplace_back(name, pathOf(entry));
@@ -70,8 +94,12 @@ bool ImportedEntries(const nlohmann::json& header,
     if (found->is_array()) {
         for (const auto& entry : *found) {
             const auto name = entry.is_object() ? entry.find("NAME") : entry.end();
-            if (!entry.is_object() || name == entry.end() || !name->is_string() || pathOf(entry).empty()) {
-                error.message = "an IMPORTED entry lacks a NAME or a PATH";
+            if (!entry.is_object() || name == entry.end() || !name->is_string()) {
+                error.message = "an IMPORTED entry lacks a NAME";
+                return false;
+            }
+            if (pathOf(entry).empty()) {
+                error.message = MissingPath(header, name->get<std::string>());
                 return false;
             }
             entries.emplace_back(name->get<std::string>(), pathOf(entry));

@@ -30,16 +30,3 @@ vec4 isfPremultiplied(vec4 color)
 {
     return vec4(color.rgb * color.a, color.a);
 }
-
-// The shader's pow: a negative base with a whole exponent gives the signed power, as GPU
-// drivers do when they multiply a constant whole exponent out (pow(-3.0, 2.0) is 9); any other
-// argument gives GLSL's pow (a negative base with a fraction is not a number, which the output
-// guard catches).
-float isfPow(float x, float y)
-{
-    float wholeSign = mod(y, 2.0) == 0.0 ? 1.0 : -1.0;
-    return x < 0.0 && floor(y) == y ? wholeSign * pow(-x, y) : pow(x, y);
-}
-vec2 isfPow(vec2 x, vec2 y) { return vec2(isfPow(x.x, y.x), isfPow(x.y, y.y)); }
-vec3 isfPow(vec3 x, vec3 y) { return vec3(isfPow(x.x, y.x), isfPow(x.y, y.y), isfPow(x.z, y.z)); }
-vec4 isfPow(vec4 x, vec4 y) { return vec4(isfPow(x.x, y.x), isfPow(x.y, y.y), isfPow(x.z, y.z), isfPow(x.w, y.w)); }

@@ -9,7 +9,11 @@
 namespace zelto::isf {
 namespace {
 
+// 1: no options; 2: a u32 of options after the images (bit 0: undefined built-ins read as the
+// reference renderer reads them). Plugins read both; the tool writes 1 unless an option is set.
 constexpr std::uint32_t kPayloadFormatVersion = 1;
+constexpr std::uint32_t kPayloadFormatWithOptions = 2;
+constexpr std::uint32_t kOptionUndefinedAsReference = 1;
 constexpr std::uint32_t kMaxImages = 64;
 
 // ---------------------------------------------------------------- CRC-32
@@ -106,7 +110,7 @@ bool DecodeBody(std::string_view body, Payload& payload, Error& error) {
     BoundedReader reader(body);
     std::uint32_t version = 0;
     if (!reader.U32(version)) return Fail(error, "damaged ISF payload: truncated");
-    if (version != kPayloadFormatVersion) {
+    if (version != kPayloadFormatVersion && version != kPayloadFormatWithOptions) {
         return Fail(error, "ISF payload format " + std::to_string(version) + " is not known to this plugin");
     }
     ShaderBundle& bundle = payload.bundle;
@@ -124,6 +128,10 @@ bool DecodeBody(std::string_view body, Payload& payload, Error& error) {
         }
         bundle.images.push_back(std::move(file));
     }
+    std::uint32_t options = 0;
+    if (version == kPayloadFormatWithOptions && !reader.U32(options)) return Fail(error, "damaged ISF payload: truncated");
+    if ((options & ~kOptionUndefinedAsReference) != 0) return Fail(error, "damaged ISF payload: unknown options");
+    if ((options & kOptionUndefinedAsReference) != 0) bundle.undefinedBuiltins = UndefinedBuiltins::AsReference;
     if (!reader.AtEnd()) return Fail(error, "damaged ISF payload: bytes after its end");
     if (!IsValidPluginName(payload.pluginName) || !IsValidPluginId(payload.pluginId)) {
         return Fail(error, "damaged ISF payload: invalid plugin name or ID");
@@ -138,7 +146,9 @@ bool DecodeBody(std::string_view body, Payload& payload, Error& error) {
 
 std::string EncodePayload(const Payload& payload) {
     std::string body;
-    PutU32(body, kPayloadFormatVersion);
+    const std::uint32_t options =
+        payload.bundle.undefinedBuiltins == UndefinedBuiltins::AsReference ? kOptionUndefinedAsReference : 0;
+    PutU32(body, options != 0 ? kPayloadFormatWithOptions : kPayloadFormatVersion);
     PutString(body, payload.pluginName);
     PutString(body, payload.pluginId);
     PutString(body, payload.bundle.fragmentFileName);
@@ -150,6 +160,7 @@ std::string EncodePayload(const Payload& payload) {
         PutString(body, file.name);
         PutString(body, file.bytes);
     }
+    if (options != 0) PutU32(body, options);
     return body + PayloadFooter(body);
 }
 

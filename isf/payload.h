@@ -2,9 +2,10 @@
 // the prebuilt ISF-host module (a .so or .dll; both loaders ignore bytes past the image).
 //
 // Layout at the end of the file (integers little-endian):
-//   body   : u32 format version (1), then strings, each u32 length + bytes:
+//   body   : u32 format version (1 or 2), then strings, each u32 length + bytes:
 //            plugin name, plugin ID, fragment file name, fragment text, vertex file name,
-//            vertex text, u32 image count, then per image its name and bytes
+//            vertex text, u32 image count, then per image its name and bytes; format 2 then
+//            has a u32 of options (bit 0: undefined built-ins as the reference renderer reads them)
 //   footer : u64 body size, u32 CRC-32 (IEEE) of the body, 8 bytes "ZISFPAY1"
 // A reader checks the magic, the size against the file, the CRC, every length against what
 // remains, and the name/ID rules, and never reads past its input.

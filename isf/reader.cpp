@@ -255,7 +255,7 @@ bool ReadPasses(const json& header, Document& document, Error& error) {
     }
     for (const Pass& pass : document.passes) {
         if (!pass.target.empty() && FindInput(document, pass.target) >= 0) {
-            error.message = "pass TARGET \"" + pass.target + "\" has the name of an input";
+            error.message = "pass TARGET \"" + pass.target + "\" has the name of an input: rename one of them";
             return false;
         }
     }
@@ -277,8 +277,12 @@ bool ReadImported(const json& header, const ShaderBundle& bundle, Document& docu
     std::vector<std::pair<std::string, std::string>> entries;
     if (!ImportedEntries(header, entries, error)) return false;
     for (const auto& [name, path] : entries) {
-        if (!IsGlslIdentifier(name) || FindInput(document, name) >= 0) {
-            error.message = "IMPORTED name \"" + name + "\" is not a GLSL identifier or is an input's name";
+        if (!IsGlslIdentifier(name)) {
+            error.message = "IMPORTED name \"" + name + "\" is not a GLSL identifier (letters, digits and _)";
+            return false;
+        }
+        if (FindInput(document, name) >= 0) {
+            error.message = "IMPORTED name \"" + name + "\" is also an input's name: rename one of them";
             return false;
         }
         if (BundleFileNamed(bundle, path) == nullptr) {
@@ -362,6 +366,7 @@ std::optional<Document> ParseDocumentHeader(const ShaderBundle& bundle, Error& e
     document.kind = Classify(document);
     document.fragmentSource = header->glsl;
     document.fragmentFirstLine = header->glslFirstLine;
+    document.undefinedBuiltins = bundle.undefinedBuiltins;
     document.vertexFileName = bundle.vertexFileName;
     document.vertexSource = bundle.vertexText;
     return document;

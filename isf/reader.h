@@ -25,6 +25,8 @@ struct ShaderBundle {
     std::string vertexFileName;  // e.g. "Bright.vs", empty when there is none
     std::string vertexText;
     std::vector<BundleFile> images;  // the IMPORTED files, in header order
+    // Chosen at conversion, carried by the payload: what the undefined cases of built-ins give.
+    UndefinedBuiltins undefinedBuiltins = UndefinedBuiltins::Pinned;
 };
 
 // Reads SHADER.fs, SHADER.vs when it exists beside it, and every IMPORTED file (relative to the

@@ -109,7 +109,9 @@ const std::set<std::string>& TranslationNames() {
     static const std::set<std::string> names = [] {
         std::set<std::string> all;
         for (const std::string& text :
-             {Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize), Embedded(glsl::kIsfImage, glsl::kIsfImageSize),
+             {Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize),
+              Embedded(glsl::kIsfUndefinedBuiltins, glsl::kIsfUndefinedBuiltinsSize),
+              Embedded(glsl::kIsfImage, glsl::kIsfImageSize),
               Embedded(glsl::kIsfFragmentGlobals, glsl::kIsfFragmentGlobalsSize),
               Embedded(glsl::kIsfVertexHeader, glsl::kIsfVertexHeaderSize),
               Embedded(glsl::kIsfVertexGlobals, glsl::kIsfVertexGlobalsSize)})
@@ -151,8 +153,9 @@ public:
         return IsTakenIn410(word) ? kRenamedPrefix + std::string(word) : std::string(word);
     }
 
-    // What an identifier in an ordinary position becomes in the translated text.
-    std::string Translated(std::string_view word, bool vertex) const {
+    // What an identifier in an ordinary position becomes in the translated text. `call`: it is
+    // followed by "(" (or stands in a macro's text, which may be a call when expanded).
+    std::string Translated(std::string_view word, bool vertex, bool call) const {
         const std::string name(word);
         if (ownBuiltins_.count(name) != 0) return UserName(word);
         static const std::map<std::string_view, std::string_view> kIsf = {
@@ -165,6 +168,10 @@ public:
             {"PASSINDEX", "isfPassIndex"},
             {"vv_FragNormCoord", "isf_FragNormCoord"},
             {"vv_vertShaderInit", "isf_vertShaderInit"},
+        };
+        // GLSL 1.x texture functions, and the built-ins whose undefined cases are pinned
+        // (isf_undefined_builtins.glsl).
+        static const std::map<std::string_view, std::string_view> kCalls = {
             {"texture2D", "texture"},
             {"texture2DRect", "texture"},
             {"textureCube", "texture"},
@@ -173,6 +180,20 @@ public:
             {"texture2DLodEXT", "textureLod"},
             {"texture2DGradEXT", "textureGrad"},
             {"pow", "isfPow"},
+            {"smoothstep", "isfSmoothstep"},
+            {"atan", "isfAtan"},
+            {"log", "isfLog"},
+            {"log2", "isfLog2"},
+            {"sqrt", "isfSqrt"},
+            {"inversesqrt", "isfInversesqrt"},
+            {"asin", "isfAsin"},
+            {"acos", "isfAcos"},
+            {"acosh", "isfAcosh"},
+            {"atanh", "isfAtanh"},
+            {"mod", "isfMod"},
+            {"clamp", "isfClamp"},
+            {"normalize", "isfNormalize"},
+            {"round", "isfRound"},
         };
         static const std::map<std::string_view, std::string_view> kFragment = {
             {"gl_FragColor", "isfFragColor"}, {"gl_FragCoord", "isfFragCoord"}, {"varying", "in"}};
@@ -181,6 +202,15 @@ public:
         const auto& stage = vertex ? kVertex : kFragment;
         if (const auto found = stage.find(word); found != stage.end()) return std::string(found->second);
         if (const auto found = kIsf.find(word); found != kIsf.end()) return std::string(found->second);
+        if (IsBuiltinFunction(word)) {
+            if (!call) {
+                // A local variable or parameter named like a built-in function: legal in its own
+                // scope, where a call of the built-in (ours included) would then fail.
+                return kRenamedPrefix + name;
+            }
+            if (const auto found = kCalls.find(word); found != kCalls.end()) return std::string(found->second);
+            return name;
+        }
         if (const ImageBinding* image = FindImage(word)) return image->samplerUniform;
         if (std::string image = ImageVariable(word); !image.empty()) return image;
         return UserName(word);
@@ -193,27 +223,31 @@ public:
     }
 
 private:
-    // Built-in functions the shader defines for itself (a function, a variable or a macro of
-    // that name): GLSL 1.x lets the shader's own hide the built-in, 4.10 does not.
+    // Built-in functions the shader defines for itself at global scope (a function, a variable
+    // or a macro of that name): GLSL 1.x lets the shader's own hide the built-in, 4.10 does not.
+    // A local variable or parameter of such a name hides the built-in only in its own scope
+    // (Translated renames it there).
     void FindOwnBuiltins(const std::string& code) {
         static const std::set<std::string_view> kNotTypes = {"return", "else", "case", "do", "in", "out", "inout",
                                                              "const", "uniform", "define", "undef"};
         const std::vector<GlslToken> tokens = LexGlsl(code);
         const GlslToken* previous = nullptr;
+        int depth = 0;  // braces and parentheses outside directives
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const GlslToken& token = tokens[i];
             if (token.kind == Kind::Space) continue;
+            if (!token.inDirective && (token.Is("{") || token.Is("("))) ++depth;
+            if (!token.inDirective && (token.Is("}") || token.Is(")"))) --depth;
             if (token.kind == Kind::Identifier && IsBuiltinFunction(token.text) && previous != nullptr) {
                 const GlslToken* next = Next(tokens, i);
                 bool declared = false;
                 if (token.inDirective) {
                     declared = token.directive == "define" && previous->text == "define";
-                } else {
+                } else if (depth == 0) {
                     const bool afterType = (previous->kind == Kind::Identifier && kNotTypes.count(previous->text) == 0) ||
                                            previous->Is("]");
                     declared = afterType && next != nullptr &&
-                               (next->Is("(") || next->Is(";") || next->Is("=") || next->Is(",") || next->Is("[") ||
-                                next->Is(")"));
+                               (next->Is("(") || next->Is(";") || next->Is("=") || next->Is(",") || next->Is("["));
                 }
                 if (declared) ownBuiltins_.emplace(token.text);
             }
@@ -258,13 +292,16 @@ struct UserSource {
 class UserCodeRewriter {
 public:
     // `readAwayFromPixel` collects the images the text reads anywhere but at the fragment's own
-    // pixel (IMG_PIXEL, IMG_NORM_PIXEL, its sampler named directly, any read in a vertex shader).
-    UserCodeRewriter(const UserSource& source, const ShaderNames& names, std::set<std::string>& readAwayFromPixel)
+    // pixel (IMG_PIXEL, IMG_NORM_PIXEL, its sampler named directly, any read in a vertex shader);
+    // `sampled` every image it reads.
+    UserCodeRewriter(const UserSource& source, const ShaderNames& names, std::set<std::string>& readAwayFromPixel,
+                     std::set<std::string>& sampled)
         : source_(source),
           code_(WithoutCommentsAndVersion(source.text)),
           tokens_(LexGlsl(code_)),
           names_(names),
-          readAwayFromPixel_(readAwayFromPixel) {}
+          readAwayFromPixel_(readAwayFromPixel),
+          sampled_(sampled) {}
 
     bool Rewrite(std::string& out, Error& error) {
         int structDepth = 0;     // brace depth inside a struct body, 0 outside
@@ -274,6 +311,11 @@ public:
             if (token.kind != Kind::Identifier) {
                 if (token.Is("{") && (structOpening || structDepth > 0)) ++structDepth, structOpening = false;
                 else if (token.Is("}") && structDepth > 0) --structDepth;
+                if (!token.inDirective) TrackFunction(token);
+                if (token.Is(";") && !token.inDirective && returnOpen_) {
+                    out += "))";
+                    returnOpen_ = false;
+                }
                 out += token.text;
                 continue;
             }
@@ -286,9 +328,18 @@ public:
                 if (!RewriteImageCall(out, error)) return false;
                 continue;
             }
-            if (!member && names_.FindImage(token.text) != nullptr) readAwayFromPixel_.emplace(token.text);
+            if (!member && names_.FindImage(token.text) != nullptr) {
+                readAwayFromPixel_.emplace(token.text);
+                sampled_.emplace(token.text);
+            }
+            const bool call = token.inDirective || (next != nullptr && next->Is("("));
+            if (token.text == "return" && !token.inDirective) {
+                out += token.text;
+                WriteReturnConversion(out);
+                continue;
+            }
             const std::string translated =
-                member ? ShaderNames::MemberName(token.text) : names_.Translated(token.text, source_.vertex);
+                member ? ShaderNames::MemberName(token.text) : names_.Translated(token.text, source_.vertex, call);
             if (token.inDirective && token.directive == "define" && previous != nullptr && previous->text == "define")
                 macros_.push_back(translated);
             out += translated;
@@ -308,6 +359,54 @@ private:
     static bool IsImageFunction(std::string_view word) {
         return word == "IMG_PIXEL" || word == "IMG_NORM_PIXEL" || word == "IMG_THIS_PIXEL" ||
                word == "IMG_THIS_NORM_PIXEL" || word == "IMG_SIZE";
+    }
+
+    // The function whose body the rewriting is in, for its return type: a "{" at global scope
+    // after ")" opens a function body.
+    void TrackFunction(const GlslToken& token) {
+        if (token.Is("{")) {
+            if (braceDepth_++ == 0) returnType_ = FunctionReturnType();
+        } else if (token.Is("}") && braceDepth_ > 0) {
+            if (--braceDepth_ == 0) returnType_.clear();
+        }
+    }
+
+    // The built-in type before NAME in "TYPE NAME ( ... ) {" ending at position_, else empty.
+    std::string FunctionReturnType() const {
+        static const std::set<std::string_view> kConvertible = {
+            "float", "int", "uint", "bool", "vec2", "vec3", "vec4", "ivec2", "ivec3", "ivec4", "uvec2", "uvec3",
+            "uvec4", "bvec2", "bvec3", "bvec4", "mat2", "mat3", "mat4", "mat2x2", "mat2x3", "mat2x4", "mat3x2",
+            "mat3x3", "mat3x4", "mat4x2", "mat4x3", "mat4x4"};
+        std::size_t k = PreviousIndex(position_);
+        if (k >= tokens_.size() || !tokens_[k].Is(")")) return {};
+        for (int depth = 0; k < tokens_.size(); k = PreviousIndex(k)) {
+            if (tokens_[k].Is(")")) ++depth;
+            if (tokens_[k].Is("(") && --depth == 0) break;
+        }
+        const std::size_t name = PreviousIndex(k);
+        const std::size_t type = name < tokens_.size() ? PreviousIndex(name) : tokens_.size();
+        if (type >= tokens_.size() || tokens_[name].kind != Kind::Identifier) return {};
+        return kConvertible.count(tokens_[type].text) != 0 ? std::string(tokens_[type].text) : std::string();
+    }
+
+    // After "return" in a function of a built-in type: the value is converted to that type
+    // explicitly (GLSL 1.x compilers convert "return 0;" in a float function, 4.10 refuses),
+    // closed at the statement's ";". A value of the type already is unchanged.
+    void WriteReturnConversion(std::string& out) {
+        const GlslToken* next = Next(position_);
+        if (returnType_.empty() || next == nullptr || next->Is(";")) return;
+        out += " " + returnType_ + "((";
+        returnOpen_ = true;
+        // The space after "return" goes, unless it holds a line break (lines keep their numbers).
+        const std::size_t after = position_ + 1;
+        if (after < tokens_.size() && tokens_[after].kind == Kind::Space && tokens_[after].text.find('\n') == std::string_view::npos)
+            position_ = after;
+    }
+
+    std::size_t PreviousIndex(std::size_t i) const {
+        for (std::size_t k = i; k-- > 0;)
+            if (tokens_[k].kind != Kind::Space && !tokens_[k].inDirective) return k;
+        return tokens_.size();
     }
 
     const GlslToken* Previous() const {
@@ -369,6 +468,7 @@ private:
             return Fail(start, function + "(" + name + ": \"" + expected + "\" expected after the image name", error);
         const std::string& n = image->isfName;
         if (takesCoordinate || source_.vertex) readAwayFromPixel_.insert(n);
+        if (function != "IMG_SIZE") sampled_.insert(n);
         if (function == "IMG_PIXEL") out += "isfPixel_" + n + "(";
         if (function == "IMG_NORM_PIXEL") out += "isfNormPixel_" + n + "(";
         if (function == "IMG_THIS_PIXEL" || function == "IMG_THIS_NORM_PIXEL") out += "isfNormPixel_" + n + "(isf_FragNormCoord)";
@@ -386,8 +486,12 @@ private:
     std::vector<GlslToken> tokens_;
     const ShaderNames& names_;
     std::set<std::string>& readAwayFromPixel_;
+    std::set<std::string>& sampled_;
     std::size_t position_ = 0;
     std::vector<std::string> macros_;
+    int braceDepth_ = 0;        // outside directives
+    std::string returnType_;    // of the function whose body this is, when a built-in type
+    bool returnOpen_ = false;   // a return's conversion waits for its ";"
 };
 
 // ---------------------------------------------------------------- assembling the texts
@@ -450,8 +554,11 @@ std::string UndefineMacros(const std::vector<std::string>& macros) {
 }
 
 std::string SharedPrelude(const Document& document, const Translation& translation) {
-    return Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize) + ImageDeclarations(translation.images) +
-           InputDeclarations(document, translation.inputs);
+    const std::string reading =
+        document.undefinedBuiltins == UndefinedBuiltins::AsReference ? "#define ISF_UNDEFINED_AS_REFERENCE 1\n" : "";
+    return Embedded(glsl::kIsfBuiltins, glsl::kIsfBuiltinsSize) + reading +
+           Embedded(glsl::kIsfUndefinedBuiltins, glsl::kIsfUndefinedBuiltinsSize) +
+           ImageDeclarations(translation.images) + InputDeclarations(document, translation.inputs);
 }
 
 std::string VertexText(const Document& document, const Translation& translation, const std::string& userCode,
@@ -460,7 +567,7 @@ std::string VertexText(const Document& document, const Translation& translation,
     text += SharedPrelude(document, translation);
     text += Embedded(glsl::kIsfVertexGlobals, glsl::kIsfVertexGlobalsSize);
     text += Embedded(glsl::kIsfVertexEntry, glsl::kIsfVertexEntrySize);
-    text += LineDirective(1, kVertexSourceNumber) + userCode + LineDirective(1, 0) + UndefineMacros(macros);
+    text += LineDirective(1, kVertexSourceNumber) + userCode + LineDirective(kTranslationLine, 0) + UndefineMacros(macros);
     text += Embedded(glsl::kIsfVertexMain, glsl::kIsfVertexMainSize);
     return text;
 }
@@ -478,20 +585,26 @@ std::optional<Translation> Translate(const Document& document, const std::set<st
     translation.inputs = InputUniforms(document, names);
 
     std::set<std::string> readAwayFromPixel;
+    std::set<std::string> sampled;
     std::string fragmentCode;
     UserCodeRewriter fragment({document.fragmentSource, document.fileName, document.fragmentFirstLine, false}, names,
-                              readAwayFromPixel);
+                              readAwayFromPixel, sampled);
     if (!fragment.Rewrite(fragmentCode, error)) return std::nullopt;
     std::string vertexCode;
-    UserCodeRewriter vertex({document.vertexSource, document.vertexFileName, 1, true}, names, readAwayFromPixel);
+    UserCodeRewriter vertex({document.vertexSource, document.vertexFileName, 1, true}, names, readAwayFromPixel,
+                            sampled);
     if (!document.vertexSource.empty() && !vertex.Rewrite(vertexCode, error)) return std::nullopt;
-    for (ImageBinding& image : translation.images)
+    for (ImageBinding& image : translation.images) {
         image.readAtPixelOnly = image.source == ImageSource::HostInput && readAwayFromPixel.count(image.isfName) == 0;
+        image.sampled = sampled.count(image.isfName) != 0;
+        translation.sampledImages += image.sampled ? 1 : 0;
+    }
 
-    translation.fragmentSource = SharedPrelude(document, translation) +
+    const std::string customVertex = document.vertexSource.empty() ? "" : "#define ISF_CUSTOM_VERTEX 1\n";
+    translation.fragmentSource = customVertex + SharedPrelude(document, translation) +
                                  Embedded(glsl::kIsfFragmentGlobals, glsl::kIsfFragmentGlobalsSize) +
                                  LineDirective(document.fragmentFirstLine, kFragmentSourceNumber) + fragmentCode +
-                                 LineDirective(1, 0) + UndefineMacros(fragment.Macros()) +
+                                 LineDirective(kTranslationLine, 0) + UndefineMacros(fragment.Macros()) +
                                  Embedded(glsl::kIsfFragmentEntry, glsl::kIsfFragmentEntrySize);
 
     if (!document.vertexSource.empty())

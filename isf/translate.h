@@ -56,6 +56,9 @@ struct TranslationUniforms {
 // "<source>:<line>" names the user's own file and line; the translation's own text is source 0.
 constexpr int kFragmentSourceNumber = 1;  // the .fs file
 constexpr int kVertexSourceNumber = 2;    // the .vs file
+// The translation's text after the user's goes on at this line: some drivers (Mesa) report
+// every position as source 0, and only the line then tells the user's text from it.
+constexpr int kTranslationLine = 100001;
 
 enum class ImageSource {
     // The plugin's video input `index`: the kind's own first (inputImage; startImage, endImage),
@@ -78,6 +81,8 @@ struct ImageBinding {
     // effect may bind the host's premultiplied picture itself, with the bool uniform
     // "isfHostPicture_<isfName>" true, and the read makes the texel straight as the copy would.
     bool readAtPixelOnly = false;
+    // The shader's text reads it (an IMG_ function or its name): only such images take a unit.
+    bool sampled = false;
 };
 
 // The uniform that carries one input, under the name the shader's text reads it by.
@@ -95,6 +100,7 @@ struct Translation {
     std::vector<ImageBinding> images;  // every image the shader may sample, host inputs first
     std::vector<InputUniform> inputs;  // bool, event, long, float, point2D and color inputs, in order
     int hostInputs = 0;                // the video inputs the shader reads (HostInput bindings)
+    int sampledImages = 0;             // images with `sampled` set: samplers every program of it uses
 };
 
 // The prefix of the shader's identifiers that are renamed.

@@ -16,9 +16,13 @@ inline constexpr int kStateTex = 8;      // stateTex
 inline constexpr int kEchoFirst = 9;     // echoTex0..echoTex3 on 9..12
 inline constexpr int kInertiaField = 15; // inertiaField
 
-// Units an effect may bind images of its own to in the main program: those the main program
-// leaves free while the effect enables none of the memory passes (pre-pass, state, history).
-inline constexpr int kEffectImages[] = {2, 7, 13, 14, 4, 8, 9, 10, 11, 12};
+// The first unit past every framework unit: an effect binds images of its own from here up (a
+// GL 4.1 context has units 0..79 in all; a program samples at most 16 at once).
+inline constexpr int kEffectImagesFirst = 16;
+// The framework fields the main program's general form samples besides an effect's images:
+// inputTexture, maskField, motionField, physField, revealField, inertiaField (the memory passes'
+// textures only with memory passes on).
+inline constexpr int kMainProgramFields = 6;
 
 // A framework pass's own inputs.
 inline constexpr int kPassInput0 = 0;

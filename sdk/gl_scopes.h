@@ -62,8 +62,9 @@ private:
 };
 
 // 2D textures bound to several units for a scope. At its end every unit it bound gets texture
-// 0 again and unit 0 is the active unit. Units are 0..15, the units every GL 4.1 context has
-// for a fragment shader; a unit outside that range is refused (false) and binds nothing.
+// 0 again and unit 0 is the active unit. Units are 0..79, the units every GL 4.1 context has
+// in all (GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS; a fragment shader samples at most 16 of them at
+// once); a unit outside that range is refused (false) and binds nothing.
 class ScopedTextureUnits {
 public:
     ScopedTextureUnits() = default;
@@ -87,7 +88,7 @@ public:
         return true;
     }
 
-    static constexpr int kUnits = 16;
+    static constexpr int kUnits = 80;
 
 private:
     bool bound_[kUnits] = {};

@@ -10,9 +10,12 @@ struct QuadVertex {
     float position[4];
     float uv[2];
 };
+// Two triangles that share the diagonal from the bottom-right to the top-left corner, as a
+// strip of the corners bottom-left, bottom-right, top-left, top-right draws them: a vertex
+// shader that moves one corner (ISF's corner pinning) sees the quad split as ISF hosts split it.
 constexpr QuadVertex kQuad[6] = {
     {{-1.f, -1.f, 0.f, 1.f}, {0.f, 0.f}}, {{1.f, -1.f, 0.f, 1.f}, {1.f, 0.f}},
-    {{1.f, 1.f, 0.f, 1.f}, {1.f, 1.f}},   {{-1.f, -1.f, 0.f, 1.f}, {0.f, 0.f}},
+    {{-1.f, 1.f, 0.f, 1.f}, {0.f, 1.f}},  {{1.f, -1.f, 0.f, 1.f}, {1.f, 0.f}},
     {{1.f, 1.f, 0.f, 1.f}, {1.f, 1.f}},   {{-1.f, 1.f, 0.f, 1.f}, {0.f, 1.f}},
 };
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "isf/compiler_log.h"
+#include "pass_core/texture_units.h"
+#include "sdk/log.h"
 #include "sdk/params.h"
 
 namespace zelto {
@@ -131,8 +134,35 @@ bool IsfEffect::NeedsPassProgram() const {
     return passes.size() > 1 || !passes.back().target.empty();
 }
 
-ffgl::Value IsfEffect::InitGLResources() {
+ffgl::Value IsfEffect::InitGL(const ffgl::Viewport& viewport) {
     if (!isf_->readyToDraw) return ffgl::kFailure;  // made for the parameter prototype: nothing to draw with
+    if (!ImagesFitThisGpu()) return ffgl::kFailure;
+    // The driver's reason for a program it refuses reaches the host's log, in the author's terms.
+    ffglex::ScopedLogCapture compilerLog;
+    const ffgl::Value result = FXBase::InitGL(viewport);
+    if (result != ffgl::kSuccess && !compilerLog.Text().empty())
+        ffglex::LogToHost("Zelto ISF: " + isf_->document.fileName + " cannot run on this GPU's driver:\n" +
+                          isf::InAuthorsTerms(compilerLog.Text(), isf_->document));
+    return result;
+}
+
+bool IsfEffect::ImagesFitThisGpu() const {
+    // The last pass samples the shader's images and the framework's fields in one program.
+    GLint programUnits = 16;
+    GLint allUnits = 80;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &programUnits);
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &allUnits);
+    const int images = isf_->translation.sampledImages;
+    if (images + kIsfMainProgramFields <= programUnits && units::kEffectImagesFirst + images <= allUnits) return true;
+    ffglex::LogToHost("Zelto ISF: " + isf_->document.fileName + " reads " + std::to_string(images) +
+                      " images, and the framework " + std::to_string(kIsfMainProgramFields) +
+                      " more in the same program: this GPU samples at most " + std::to_string(programUnits) +
+                      " images in one program (and has " + std::to_string(allUnits) + " texture units in all)");
+    return false;
+}
+
+ffgl::Value IsfEffect::InitGLResources() {
+    if (!isf_->readyToDraw) return ffgl::kFailure;
     if (FXBase::InitGLResources() != ffgl::kSuccess)
         return ffgl::kFailure;
     const unsigned char transparent[4] = {0, 0, 0, 0};

@@ -35,6 +35,9 @@ class IsfEffect : public FXBase {
 public:
     explicit IsfEffect(std::shared_ptr<const IsfShader> shader);
 
+    // Checks that this GPU samples the images the shader needs, and sends the driver's reason
+    // for a program it refuses to the host's log.
+    ffgl::Value InitGL(const ffgl::Viewport& viewport) override;
     ffgl::Value InitGLResources() override;
     ffgl::Value RenderFrame(const ffgl::ProcessFrame& frame) override;
     void ReleaseGLResources() override;
@@ -77,6 +80,9 @@ protected:
     bool FieldsWanted(const FrameControls& controls) const override;
 
 private:
+    // Whether this GPU samples as many images in one program as the last pass needs (else the
+    // host's log says so).
+    bool ImagesFitThisGpu() const;
     bool NeedsPassProgram() const;
     bool CreateImportedTextures();
     void ReadInputValues();

@@ -207,8 +207,34 @@ void IsfEffect::BindImages(const ffglex::Shader& program, ffglex::ScopedTextureU
     }
 }
 
+namespace {
+
+// Transparent black over the viewport (the scissor test limits the clear to it), leaving the
+// scissor and clear state as they were.
+void ClearViewport() {
+    GLint viewport[4] = {0, 0, 0, 0};
+    GLint scissorBox[4] = {0, 0, 0, 0};
+    GLfloat clearColor[4] = {0.f, 0.f, 0.f, 0.f};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    const GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+    if (scissorOn == GL_FALSE) glDisable(GL_SCISSOR_TEST);
+}
+
+}  // namespace
+
 void IsfEffect::BeforeMainDraw(const ffglex::Shader& program, const FrameState& state) {
     const FrameContext& frame = state.frame;
+    // A vertex shader of the shader's own may leave part of the picture undrawn: as in ISF
+    // hosts, that part is transparent, not what the host's framebuffer held.
+    if (!isf_->translation.vertexSource.empty()) ClearViewport();
     mainUnits_.emplace();
     SendShaderUniforms(program, isf_->LastPass(), static_cast<float>(frame.internalWidth),
                        static_cast<float>(frame.internalHeight), frame.maxU, frame.maxV);

@@ -50,9 +50,10 @@ std::shared_ptr<const IsfShader> IsfShader::FromHeader(isf::Document document, i
     if (!translation) return nullptr;
     shader->translation = std::move(*translation);
     error = isf::Error{shader->document.fileName, 0, {}};
-    if (static_cast<int>(shader->translation.images.size()) > kIsfMaxImages) {
-        error.message = "reads " + std::to_string(shader->translation.images.size()) + " images (inputs, targets, " +
-                        "IMPORTED and audioFFT); a plugin can give a shader at most " + std::to_string(kIsfMaxImages);
+    if (shader->translation.sampledImages > kIsfMaxImages) {
+        error.message = "reads " + std::to_string(shader->translation.sampledImages) + " images (inputs, targets, " +
+                        "IMPORTED and audioFFT); OpenGL 4.1 has texture units for at most " +
+                        std::to_string(kIsfMaxImages);
         return nullptr;
     }
     shader->effectSource = EffectSourceOf(shader->document, shader->translation);

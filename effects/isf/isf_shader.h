@@ -2,7 +2,6 @@
 // parameters and its compiled pass sizes. Read-only once made, so every instance shares one.
 #pragma once
 
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,9 +18,12 @@
 
 namespace zelto {
 
-// Images a shader may read: the texture units OpenGL 4.1 guarantees a fragment shader (16) less
-// those the framework's main program keeps for itself (the input and five analysis fields).
-constexpr int kIsfMaxImages = static_cast<int>(std::size(units::kEffectImages));
+// Images a shader may read in all: the texture units a GL 4.1 context has (80) past the
+// framework's. How many one program may sample at once depends on the GPU (at least 16): the
+// effect checks it when an instance is made (IsfEffect::InitGLResources).
+constexpr int kIsfMaxImages = 80 - units::kEffectImagesFirst;
+// The samplers the framework's main program (the last pass) uses besides the shader's images.
+constexpr int kIsfMainProgramFields = units::kMainProgramFields;
 
 struct IsfShader {
     isf::Document document;

@@ -1,7 +1,5 @@
 #include "effects/isf/isf_uniforms.h"
 
-#include <iterator>
-
 #include "pass_core/texture_units.h"
 
 namespace zelto {
@@ -17,15 +15,14 @@ IsfUniforms IsfUniforms::AddTo(ffglex::UniformLayout& layout, const isf::Transla
     uniforms.date = layout.Add(U::kDate);
     uniforms.passIndex = layout.Add(U::kPassIndex);
     for (const isf::InputUniform& input : translation.inputs) uniforms.inputs.push_back(layout.Add(input.name));
-    std::size_t nextUnit = 0;
+    int nextUnit = units::kEffectImagesFirst;
     for (const isf::ImageBinding& image : translation.images) {
         Image indices;
         indices.size = layout.Add(image.sizeUniform);
         indices.maxUV = layout.Add(image.maxUVUniform);
         indices.hostPicture = layout.Add("isfHostPicture_" + image.isfName);
-        // The shader's loading checked that the images fit the unit table.
-        if (nextUnit < std::size(units::kEffectImages)) {
-            indices.unit = units::kEffectImages[nextUnit++];
+        if (image.sampled) {
+            indices.unit = nextUnit++;
             layout.AddSampler(image.samplerUniform, indices.unit);
         }
         uniforms.images.push_back(indices);

@@ -1,7 +1,8 @@
 // The uniforms an ISF shader's translation adds to the effect programs' layout, after the
 // framework's, with the indices the layout gives them: the ISF built-ins, one uniform per
-// input, then each image's size, picture part, kind of picture and sampler. Each image reads a
-// fixed texture unit of units::kEffectImages, in the translation's image order.
+// input, then each image's size, picture part, kind of picture and sampler. Each image the shader
+// reads has a unit of its own past the framework's (units::kEffectImagesFirst up), in the
+// translation's image order; an image it never reads has none.
 #pragma once
 
 #include <vector>

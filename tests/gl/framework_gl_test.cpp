@@ -118,8 +118,8 @@ TEST_F(FrameworkGL, ABrokenEffectSourceFailsInstantiationWithOneMessage) {
 }  // namespace
 
 // The GL idioms every pass relies on: a program scope puts back the program that was in use,
-// the texture-unit binder refuses units outside 0..15, and moving onto a render target or a
-// shader object releases what it held instead of losing the names.
+// the texture-unit binder refuses units outside 0..79 and unbinds what it bound, and moving onto
+// a render target or a shader object releases what it held instead of losing the names.
 TEST_F(FrameworkGL, ScopesRestoreWhatWasBoundAndMovesReleaseWhatWasHeld) {
     ffglex::Shader outer;
     ffglex::Shader inner;
@@ -146,9 +146,15 @@ TEST_F(FrameworkGL, ScopesRestoreWhatWasBoundAndMovesReleaseWhatWasHeld) {
     {
         ffglex::ScopedTextureUnits units;
         EXPECT_TRUE(units.Bind(15, a.Texture()));
-        EXPECT_FALSE(units.Bind(16, a.Texture())) << "a unit past the sixteen is refused";
+        EXPECT_TRUE(units.Bind(79, a.Texture())) << "every GL 4.1 context has units 0..79 in all";
+        EXPECT_FALSE(units.Bind(80, a.Texture())) << "a unit past the eighty is refused";
         EXPECT_FALSE(units.Bind(-1, a.Texture()));
     }
+    GLint bound = -1;
+    glActiveTexture(GL_TEXTURE0 + 79);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(bound, 0) << "the scope unbinds unit 79 at its end";
     const GLuint heldTexture = a.Texture();
     const GLuint heldFramebuffer = a.Framebuffer();
     a = std::move(b);

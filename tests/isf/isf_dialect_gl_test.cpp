@@ -23,6 +23,7 @@ using zelto::host::PluginInstance;
 using zelto::host::PluginLibrary;
 using zelto::host::Rgba8Image;
 using zelto::test::ExpectPixel;
+using zelto::test::RenderIsfFrame;
 using zelto::test::Premultiplied;
 using zelto::test::Rgba;
 using zelto::test::Straight;
@@ -33,13 +34,6 @@ constexpr std::uint32_t kHeight = zelto::test::kIsfPluginHeight;
 constexpr std::uint32_t kProbes[][2] = {{0, 0}, {63, 47}, {31, 23}, {5, 40}, {50, 7}, {32, 0}, {0, 24}};
 
 class IsfDialectGL : public zelto::test::IsfPluginTest {};
-
-Rgba8Image Render(PluginInstance& instance, HostFramebuffer& target, ffgl::TextureInfo** inputs, std::uint32_t count) {
-    instance.SetTime(0.0);
-    target.Bind();
-    EXPECT_EQ(instance.ProcessFrame(inputs, count, target.Framebuffer()), kSuccess);
-    return target.ReadRgba8();
-}
 
 // ------------------------------------------------------------------------------ GLSL 1.x
 
@@ -69,7 +63,7 @@ TEST_F(IsfDialectGL, ShaderKeepsItsNamesAndArithmetic) {
     };
     for (int mode = 0; mode <= 4; ++mode) {  // mode 5: below
         instance.SetParameter("mode", static_cast<float>(mode));
-        const Rgba8Image output = Render(instance, target, inputs, 1);
+        const Rgba8Image output = RenderIsfFrame(instance, target, inputs, 1);
         const std::string what = "mode " + std::to_string(mode);
         if (mode == 3) {
             // Patterns aligned to pixels land on every pixel where the rasteriser puts them.
@@ -106,7 +100,7 @@ TEST_F(IsfDialectGL, ImagesAreReadAsStraightColour) {
     HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
     ffgl::TextureInfo* inputs[1] = {input.Info()};
     instance.SetParameter("mode", 5.f);
-    const Rgba8Image output = Render(instance, target, inputs, 1);
+    const Rgba8Image output = RenderIsfFrame(instance, target, inputs, 1);
     // Half red, half blue, alpha 0.6 (premultiplying first would give blue 0.1 instead of 0.3).
     for (const auto& probe : kProbes)
         if (probe[0] + 1 < kWidth)
@@ -124,7 +118,7 @@ TEST_F(IsfDialectGL, PlainTargetsHoldEightBitsAndFloatTargetsFloats) {
     InputTexture input = InputTexture::Create(picture);
     HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
     ffgl::TextureInfo* inputs[1] = {input.Info()};
-    const Rgba8Image output = Render(instance, target, inputs, 1);
+    const Rgba8Image output = RenderIsfFrame(instance, target, inputs, 1);
     // Written: (1.3/255, -0.25, 1.5); read back times 100, plus 0.5, times 0.5.
     const Rgba plain = {100.0 / 255, 0.5, 0.5, 1.0};   // rounded to a whole step, clamped to 0..1
     const Rgba wide = {130.0 / 255, 0.25, 0.75, 1.0};  // as written
@@ -141,7 +135,7 @@ TEST_F(IsfDialectGL, PlainTargetsHoldEightBitsAndFloatTargetsFloats) {
 TEST_F(IsfDialectGL, PersistentLastPassKeepsWhatTheShaderWrote) {
     PluginInstance& instance = Instance("Trail Probe.fs");
     HostFramebuffer target = HostFramebuffer::Create(kWidth, kHeight);
-    const Rgba8Image first = Render(instance, target, nullptr, 0);
+    const Rgba8Image first = RenderIsfFrame(instance, target, nullptr, 0);
     ExpectPixel(first, 10, 10, Premultiplied({1.0, 0.25, 0.0, 0.5}), 1.0 / 255, "written");
     instance.SetTime(1.0 / 30);
     target.Bind();
@@ -179,7 +173,7 @@ TEST_F(IsfDialectGL, FurtherImagesAreFurtherInputsThatReadTransparentWhenNotFed)
     PluginInstance& mask = Instance("Mask Probe.fs");
     ffgl::TextureInfo* maskInputs[2] = {firstTexture.Info(), secondTexture.Info()};
     for (const std::uint32_t count : {1u, 2u}) {
-        const Rgba8Image output = Render(mask, target, maskInputs, count);
+        const Rgba8Image output = RenderIsfFrame(mask, target, maskInputs, count);
         for (const auto& probe : kProbes) {
             const Rgba c = Straight(Texel(first, probe[0], probe[1]));
             const double alpha = count == 2 ? Texel(second, probe[0], probe[1])[3] : 0.0;
@@ -194,7 +188,7 @@ TEST_F(IsfDialectGL, FurtherImagesAreFurtherInputsThatReadTransparentWhenNotFed)
     PluginInstance& wipe = Instance("Luma Wipe Probe.fs");
     ffgl::TextureInfo* wipeInputs[3] = {secondTexture.Info(), firstTexture.Info(), firstTexture.Info()};
     for (const std::uint32_t count : {2u, 3u}) {
-        const Rgba8Image output = Render(wipe, target, wipeInputs, count);
+        const Rgba8Image output = RenderIsfFrame(wipe, target, wipeInputs, count);
         for (const auto& probe : kProbes) {
             const bool end = count == 2 || probe[0] < kWidth / 2;
             ExpectPixel(output, probe[0], probe[1], Texel(end ? first : second, probe[0], probe[1]), 3.0 / 255,
@@ -207,7 +201,7 @@ TEST_F(IsfDialectGL, FurtherImagesAreFurtherInputsThatReadTransparentWhenNotFed)
     PluginInstance& lookup = Instance("Lookup Probe.fs");
     ffgl::TextureInfo* lookupInputs[1] = {tallTexture.Info()};
     for (const std::uint32_t count : {0u, 1u}) {
-        const Rgba8Image output = Render(lookup, target, count > 0 ? lookupInputs : nullptr, count);
+        const Rgba8Image output = RenderIsfFrame(lookup, target, count > 0 ? lookupInputs : nullptr, count);
         for (const auto& probe : kProbes) {
             const Rgba l = count > 0 ? Straight(Texel(tall, probe[1], probe[0])) : Rgba{0.0, 0.0, 0.0, 0.0};
             ExpectPixel(output, probe[0], probe[1], Premultiplied({l[0], l[1], l[2], 0.5 + 0.5 * l[3]}), 3.0 / 255,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "effects/isf/isf_shader.h"
+#include "isf/compiler_log.h"
 #include "isf/glsl_names.h"
 #include "isf/reader.h"
 #include "isf/translate.h"
@@ -49,10 +50,10 @@ vec4 snoise(vec2 p);
     EXPECT_EQ(GlobalNames(text), expected);
 }
 
-// The user's code as translated: between its "#line <n> 1" and the "#line 1 0" after it.
+// The user's code as translated: between its "#line <n> 1" and the "#line 100001 0" after it.
 std::string UserPart(const std::string& text) {
     const std::size_t begin = text.find(" 1\n", text.find("#line "));
-    return text.substr(begin, text.find("#line 1 0") - begin);
+    return text.substr(begin, text.find("#line 100001 0") - begin);
 }
 
 Document FilterWith(const std::string& inputs, const std::string& code) {
@@ -120,7 +121,33 @@ INSTANTIATE_TEST_SUITE_P(
                    "isfTime + RENDERSIZE.x + float(PASSINDEX)); }",
                    {"#define isfUser_PI 3.0", "float isfUser_isfTime", "isfPow(-isfUser_PI, 2.0) + isfTime + "
                     "isfUser_isfTime + isfRenderSize.x + float(isfPassIndex)"},
-                   {" pow(", "TIME", "RENDERSIZE"}}));
+                   {" pow(", "TIME", "RENDERSIZE"}},
+        RenameCase{"a local or a parameter named like a built-in hides it in its own scope only",
+                   "",
+                   "float wrap(float x, float mod) { return x - mod * floor(x / mod); }\n"
+                   "void main() { float distance = distance(isf_FragNormCoord, vec2(0.5));\n"
+                   "gl_FragColor = vec4(distance, wrap(distance, 0.5), mod(distance, 0.25), 1.0); }",
+                   {"float wrap(float x, float isfUser_mod)", "x - isfUser_mod * floor(x / isfUser_mod)",
+                    "float isfUser_distance = distance(isf_FragNormCoord, vec2(0.5))",
+                    "vec4(isfUser_distance, wrap(isfUser_distance, 0.5), isfMod(isfUser_distance, 0.25)"},
+                   {"isfUser_distance(", "isfUser_mod(", " mod("}},
+        RenameCase{"a return value becomes the function's built-in type explicitly",
+                   "",
+                   "float zero() { return 0; }\nivec2 cell(float x) { return ivec2(x, 1); }\nstruct S { float a; };\n"
+                   "S make() { return S(1.0); }\nvoid main() { if (zero() > 0.5) return; gl_FragColor = vec4(zero()); }",
+                   {"float zero() { return float((0)); }", "return ivec2((ivec2(x, 1)));", "S make() { return S(1.0); }",
+                    "if (zero() > 0.5) return;"},
+                   {}},
+        RenameCase{"calls of built-ins with undefined cases reach the pinned forms; other names stay",
+                   "",
+                   "void main() { float a = atan(1.0, 2.0) + atan(0.5) + log(2.0) + log2(2.0) + sqrt(2.0) +\n"
+                   "inversesqrt(2.0) + asin(0.5) + acos(0.5) + smoothstep(0.0, 1.0, 0.5) + clamp(2.0, 0.0, 1.0) +\n"
+                   "round(0.5) + exp(1.0);\ngl_FragColor = vec4(normalize(vec2(a)), mod(a, 2.0), 1.0); }",
+                   {"isfAtan(1.0, 2.0) + isfAtan(0.5) + isfLog(2.0) + isfLog2(2.0) + isfSqrt(2.0)",
+                    "isfInversesqrt(2.0) + isfAsin(0.5) + isfAcos(0.5) + isfSmoothstep(0.0, 1.0, 0.5) + "
+                    "isfClamp(2.0, 0.0, 1.0)",
+                    "isfRound(0.5) + exp(1.0)", "vec4(isfNormalize(vec2(a)), isfMod(a, 2.0), 1.0)"},
+                   {" atan(", " log(", " sqrt(", " clamp(", " round("}}));
 
 TEST(IsfRenaming, InputsTakeANewNameOnlyWhereTheyMeetTheProgram) {
     Error error;
@@ -147,7 +174,7 @@ TEST(IsfRenaming, UndefinesTheShadersMacrosAfterItsText) {
     const auto translation = Translate(FilterWith("", "#define clamp(x) x\n#define GAIN 2.0\nvoid main() {}"), {}, error);
     ASSERT_TRUE(translation) << error.OneLine();
     const std::string& text = translation->fragmentSource;
-    const std::size_t after = text.find("#line 1 0");
+    const std::size_t after = text.find("#line 100001 0");
     EXPECT_NE(text.find("#undef isfUser_clamp\n", after), std::string::npos);
     EXPECT_NE(text.find("#undef GAIN\n", after), std::string::npos);
 }
@@ -178,6 +205,26 @@ TEST(IsfRenaming, ErrorsNameTheAuthorsIdentifiers) {
     EXPECT_FALSE(isf_tool::CheckPrograms(shader, error));
     EXPECT_EQ(error.line, 5);
     EXPECT_NE(error.message.find("'sample' : redefinition"), std::string::npos) << error.message;
+}
+
+// A driver's message in the author's terms: its file and line, its names.
+TEST(IsfRenaming, DriverMessagesNameTheAuthorsFilesAndIdentifiers) {
+    Document document;
+    document.fileName = "Glow.fs";
+    document.vertexFileName = "Glow.vs";
+    const std::string log =
+        "Fragment Shader error: 1:12(5): error: `isfUser_sample' undeclared\n"
+        "0:100040(3): error: in the translation\n"
+        "0:7(2): warning: `isf_FragNormCoord' used uninitialized\n"
+        "0:9(21): error: `isfUser_brightness' undeclared\n"  // Mesa: every position in source 0
+        "Vertex Shader error: 0:4(1): error: `isfUser_input' undeclared\n"
+        "2(7) : error C1008: undefined variable \"isfUser_filter\"\n\n";
+    EXPECT_EQ(InAuthorsTerms(log, document),
+              "Fragment Shader error: Glow.fs:12: error: `sample' undeclared\n"
+              "translation:40: error: in the translation\n"
+              "Glow.fs:9: error: `brightness' undeclared\n"
+              "Vertex Shader error: Glow.vs:4: error: `input' undeclared\n"
+              "Glow.vs:7 : error C1008: undefined variable \"filter\"");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ void ExpectEqual(const Payload& a, const Payload& b) {
     EXPECT_EQ(a.bundle.fragmentText, b.bundle.fragmentText);
     EXPECT_EQ(a.bundle.vertexFileName, b.bundle.vertexFileName);
     EXPECT_EQ(a.bundle.vertexText, b.bundle.vertexText);
+    EXPECT_EQ(a.bundle.undefinedBuiltins, b.bundle.undefinedBuiltins);
     ASSERT_EQ(a.bundle.images.size(), b.bundle.images.size());
     for (std::size_t i = 0; i < a.bundle.images.size(); ++i) {
         EXPECT_EQ(a.bundle.images[i].name, b.bundle.images[i].name);
@@ -110,6 +111,21 @@ std::string WithFooter(const std::string& body) {
     return out;
 }
 
+// The reading of undefined built-ins chosen at conversion (for comparisons) reaches the plugin;
+// without one the payload is format 1, as every plugin before it reads.
+TEST(IsfPayload, CarriesTheReadingOfUndefinedBuiltins) {
+    Payload reference = Sample();
+    reference.bundle.undefinedBuiltins = UndefinedBuiltins::AsReference;
+    Error error;
+    for (const Payload& sent : {Sample(), reference}) {
+        const std::string bytes = EncodePayload(sent);
+        EXPECT_EQ(bytes[0], sent.bundle.undefinedBuiltins == UndefinedBuiltins::Pinned ? 1 : 2);
+        const auto payload = DecodePayload(kModule + bytes, error);
+        ASSERT_TRUE(payload) << error.message;
+        ExpectEqual(*payload, sent);
+    }
+}
+
 TEST(IsfPayload, RefusesConsistentlyCheckedButBrokenBodies) {
     const std::string valid = EncodePayload(Sample());
     const std::string body = valid.substr(0, valid.size() - kPayloadFooterSize);
@@ -120,7 +136,9 @@ TEST(IsfPayload, RefusesConsistentlyCheckedButBrokenBodies) {
                            static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
     };
     const std::string cases[] = {
-        u32(2) + body.substr(4),                          // an unknown format version
+        u32(3) + body.substr(4),                          // an unknown format version
+        u32(2) + body.substr(4),                          // format 2 without its options
+        u32(2) + body.substr(4) + u32(2),                 // an option this plugin does not know
         u32(1) + u32(0xFFFFFFF0u),                        // a string longer than the body
         u32(1) + u32(3) + "abc",                          // truncated after the name
         body + "x",                                       // bytes after the end

@@ -32,10 +32,12 @@ void IsfPluginTest::TearDownTestSuite() {
 
 void IsfPluginTest::SetUp() { host::GlContext::Shared(); }
 
-host::PluginInstance& IsfPluginTest::Instance(const std::string& shader) {
-    LoadedPlugin& plugin = Plugins()[shader];
+host::PluginInstance& IsfPluginTest::Instance(const std::string& shader, isf::UndefinedBuiltins reading) {
+    const bool asReference = reading == isf::UndefinedBuiltins::AsReference;
+    LoadedPlugin& plugin = Plugins()[asReference ? shader + " as the reference" : shader];
     if (!plugin.library) {
-        const std::filesystem::path path = MakeIsfPlugin(shader);
+        const std::string stem = asReference ? std::filesystem::path(shader).stem().string() + "_as_reference" : "";
+        const std::filesystem::path path = MakeIsfPlugin(shader, stem, reading);
         plugin.library = host::PluginLibrary::Load(path.string());
         plugin.library->SetStateChecking(true, /*checkEveryCall=*/true);
         EXPECT_EQ(plugin.library->Initialise(), ffgl::kSuccess);
@@ -56,6 +58,14 @@ void IsfPluginTest::ExpectCleanState(const std::string& shader) {
     std::string joined;
     for (const auto& v : violations) joined += v + "\n";
     EXPECT_TRUE(violations.empty()) << joined;
+}
+
+host::Rgba8Image RenderIsfFrame(host::PluginInstance& instance, host::HostFramebuffer& target,
+                                ffgl::TextureInfo** inputs, std::uint32_t count) {
+    instance.SetTime(0.0);
+    target.Bind();
+    EXPECT_EQ(instance.ProcessFrame(inputs, count, target.Framebuffer()), ffgl::kSuccess);
+    return target.ReadRgba8();
 }
 
 void ExpectPixel(const host::Rgba8Image& image, std::uint32_t x, std::uint32_t y, const Rgba& expected,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/host_framebuffer.h"
 #include "host/image.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
@@ -23,12 +24,18 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
 
-    // The instance of the shader's plugin, "Inertia" 0 (the other neutral values are defaults).
-    static host::PluginInstance& Instance(const std::string& shader);
+    // The instance of the shader's plugin, "Inertia" 0 (the other neutral values are defaults);
+    // `reading`: a plugin of its own whose undefined built-ins read as the reference renderer's.
+    static host::PluginInstance& Instance(const std::string& shader,
+                                          isf::UndefinedBuiltins reading = isf::UndefinedBuiltins::Pinned);
     static host::PluginLibrary& Library(const std::string& shader);
     // No GL state left changed by any call into the shader's plugin so far.
     static void ExpectCleanState(const std::string& shader);
 };
+
+// One frame at time 0 into `target`, read back (the frame must succeed).
+host::Rgba8Image RenderIsfFrame(host::PluginInstance& instance, host::HostFramebuffer& target,
+                                ffgl::TextureInfo** inputs, std::uint32_t count);
 
 void ExpectPixel(const host::Rgba8Image& image, std::uint32_t x, std::uint32_t y, const Rgba& expected,
                  double tolerance, const std::string& what);

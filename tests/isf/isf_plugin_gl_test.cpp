@@ -21,6 +21,7 @@
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
 #include "isf/payload.h"
+#include "isf/translate.h"
 #include "isf/reader.h"
 #include "tests/isf/isf_plugin_fixture.h"
 
@@ -452,6 +453,25 @@ TEST_F(IsfPluginGL, ADamagedOrMissingPayloadIsLoggedAndRefused) {
         EXPECT_NE(LoggedMessages()[0].find(c.reason), std::string::npos) << LoggedMessages()[0];
         library->Deinitialise();
     }
+}
+
+// A shader the GPU's driver refuses (made into a plugin without zelto_isf's check): the host's
+// log gets the driver's reason at the author's file, line and names, and no instance is made.
+TEST_F(IsfPluginGL, ADriversRefusalReachesTheHostsLogInTheAuthorsTerms) {
+    const std::filesystem::path path = zelto::test::MakeIsfPlugin("Undeclared Name.fs");
+    ASSERT_FALSE(path.empty());
+    LoggedMessages().clear();
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::Load(path.string());
+    library->SetLogCallback(&CaptureLog);
+    EXPECT_EQ(library->Initialise(), kSuccess);
+    EXPECT_FALSE(PluginInstance::Instantiate(*library, {0, 0, kWidth, kHeight}).has_value());
+    ASSERT_FALSE(LoggedMessages().empty());
+    const std::string& message = LoggedMessages()[0];
+    EXPECT_EQ(message.rfind("Zelto ISF: Undeclared Name.fs", 0), 0u) << message;
+    EXPECT_NE(message.find("Undeclared Name.fs:9"), std::string::npos) << message;
+    EXPECT_NE(message.find("brightnessThatDoesNotExist"), std::string::npos) << message;
+    EXPECT_EQ(message.find(zelto::isf::kRenamedPrefix), std::string::npos) << message;
+    library->Deinitialise();
 }
 
 TEST_F(IsfPluginGL, LoadingTheModuleReadsNoPayloadUntilTheFirstRequest) {

@@ -127,7 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{"/*{\"INPUTS\": [{\"NAME\": \"m\", \"TYPE\": \"long\"}]}*/", "neither VALUES nor MIN and MAX"},
                     HeaderCase{"/*{\"PASSES\": {\"TARGET\": \"a\"}}*/", "PASSES must be an array"},
                     HeaderCase{"/*{\"IMPORTED\": {\"tex\": {\"PATH\": \"missing.png\"}}}*/", "\"missing.png\" is missing"},
-                    HeaderCase{"/*{\"IMPORTED\": {\"tex\": {}}}*/", "has no PATH"}));
+                    HeaderCase{"/*{\"IMPORTED\": {\"tex\": {}}}*/", "has no PATH"},
+                    // A common slip: the author meant a buffer the pass keeps.
+                    HeaderCase{"/*{\"PASSES\": [{\"TARGET\": \"trail\"}, {}], \"IMPORTED\": [{\"NAME\": \"trail\"}]}*/",
+                               "a pass renders to a TARGET of that name: an image a pass keeps from frame to frame is "
+                               "not IMPORTED, give its pass \"PERSISTENT\": true"}));
 
 TEST(IsfReader, ALongWithoutValuesRunsFromMinToMax) {
     ShaderBundle bundle;

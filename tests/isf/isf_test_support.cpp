@@ -22,7 +22,8 @@ std::filesystem::path IsfTestShader(const std::string& fileName) {
     return std::filesystem::path(ZELTO_ISF_TEST_SHADERS) / fileName;
 }
 
-std::filesystem::path MakeIsfPlugin(const std::string& shaderFileName, const std::string& fileStem) {
+std::filesystem::path MakeIsfPlugin(const std::string& shaderFileName, const std::string& fileStem,
+                                    isf::UndefinedBuiltins reading) {
     isf::Error error;
     const std::optional<isf::ShaderBundle> bundle = isf::ReadShaderFiles(IsfTestShader(shaderFileName), error);
     if (!bundle) {
@@ -34,6 +35,7 @@ std::filesystem::path MakeIsfPlugin(const std::string& shaderFileName, const std
     payload.pluginName = isf::PluginNameFromFileName(shaderFileName);
     payload.pluginId = isf::PluginIdFromFileName(shaderFileName);
     payload.bundle = *bundle;
+    payload.bundle.undefinedBuiltins = reading;
     const std::filesystem::path folder = std::filesystem::path("test_output") / "isf_plugins";
     std::filesystem::create_directories(folder);
     std::string fileName = fileStem.empty() ? stem : fileStem;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/image.h"
+#include "isf/document.h"
 
 namespace zelto::test {
 
@@ -22,7 +23,8 @@ std::filesystem::path IsfTestShader(const std::string& fileName);
 // FILE_STEM plus the platform's extension, by default the shader's name with '_' for spaces.
 // Fails the test (ADD_FAILURE) and answers an empty path when the shader is refused or the file
 // cannot be written (Windows refuses to replace a module that is loaded).
-std::filesystem::path MakeIsfPlugin(const std::string& shaderFileName, const std::string& fileStem = {});
+std::filesystem::path MakeIsfPlugin(const std::string& shaderFileName, const std::string& fileStem = {},
+                                    isf::UndefinedBuiltins reading = isf::UndefinedBuiltins::Pinned);
 
 // A smooth premultiplied picture with partial alpha (0.35..0.95) that differs per seed.
 host::Rgba8Image MakeIsfPicture(std::uint32_t width, std::uint32_t height, int seed);

@@ -41,10 +41,10 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The user's code as translated: between its "#line <n> 1" and the "#line 1 0" after it.
+// The user's code as translated: between its "#line <n> 1" and the "#line 100001 0" after it.
 std::string UserPart(const std::string& text) {
     const std::size_t begin = text.find(" 1\n", text.find("#line "));
-    return text.substr(begin, text.find("#line 1 0") - begin);
+    return text.substr(begin, text.find("#line 100001 0") - begin);
 }
 
 class IsfTranslatedPrograms : public testing::TestWithParam<const char*> {};

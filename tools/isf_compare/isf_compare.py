@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Compares what our ISF host draws with what an independent renderer draws for the same shaders.
 
-Each shader is converted with zelto_isf, rendered for three frames by zelto_render --isf (the
-framework's controls neutral), and rendered for the same frames by the reference harness (the
-public JS ISF renderer in headless Chromium on SwiftShader; one job file, one browser run for all
-shaders). The pictures are compared premultiplied, pixel by pixel.
+Each shader is converted with zelto_isf, rendered for three frames by zelto_render through the
+plugin (the framework's controls neutral), and rendered for the same frames by the reference
+harness (the public JS ISF renderer in headless Chromium on SwiftShader; one job file, one browser
+run for all shaders, once as it is and once with its trigonometry made accurate). The pictures are
+compared premultiplied, pixel by pixel. A shader that matches neither way is tried once more with
+the undefined cases of built-ins read as the reference reads them.
 
 The reference lives outside this repository and no test depends on this tool."""
 
@@ -42,6 +44,7 @@ FAKETIME_LIBRARIES = ['/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1',
                       '/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1',
                       '/usr/lib/faketime/libfaketime.so.1']
 KINDS = ('filter', 'transition', 'generator')
+KEEP_FOLDER = [None]  # --keep
 
 EPILOG = f"""
 conventions:
@@ -66,6 +69,16 @@ conventions:
               channel, alpha included, is within {TOLERANCE}/255; a shader matches when at least
               {MATCH_SHARE:.0%} of the pixels of every frame match. The figures are the worst
               frame's share and the largest difference over all frames.
+  verdicts    match: ours matches the reference as it is. reference trigonometry: it matches only
+              with the reference's --accurate-trig (SwiftShader's sin, cos and tan are off by up
+              to about 2e-4). depends on undefined built-ins: it matches only once converted with
+              --undefined-builtins reference (pow and log of negative numbers as the reference
+              reads them); both figures are shown, it is never counted as a match. differs:
+              none of these match.
+  more images an image input beyond what zelto_render feeds (a filter's second image is its
+              second input, a transition's endImage its second input, a generator's first image
+              its input) is fed to neither side: the reference gets a transparent picture for it,
+              as our plugin reads an input the host does not feed.
   hash noise  a shader whose text (comments left out) has fract(...) of sin(...) or cos(...)
               times a constant of 1000 or more (a literal, or a variable set from one) in one
               statement, the fract(sin(x) * 43758.5453) kind, is "not comparable": such noise
@@ -105,11 +118,13 @@ def main():
     if not shaders:
         parser.error('no shader to compare')
     harness = ready_harness(os.path.abspath(args.harness))
+    KEEP_FOLDER[0] = args.keep
     faketime = next((path for path in FAKETIME_LIBRARIES if os.path.exists(path)), None)
 
     with tempfile.TemporaryDirectory(prefix='isf_compare.') as work:
         pictures = make_pictures(harness, work, width, height)
-        conversions = convert(tools['zelto_isf'], shaders, work)
+        conversions = convert(tools['zelto_isf'], shaders, work, 'pinned')
+        convert(tools['zelto_isf'], shaders, work, 'reference')
         outcomes = {path: conversions.get(os.path.basename(path), ('refused', 'zelto_isf gave no line for it'))
                     for path in shaders}
         plans = {}
@@ -117,13 +132,15 @@ def main():
             if verdict == 'converted':
                 plans[path] = plan_shader(tools['zelto_render'], path, kind, faketime)
                 plans[path]['job'] = f'shader{len(plans):03d}'
-        reference_dir = os.path.join(work, 'reference')
-        reference = render_reference(harness, plans, pictures, width, height, work, reference_dir)
+        references = {}
+        for trig in (False, True):
+            folder = os.path.join(work, 'reference-trig' if trig else 'reference')
+            references[trig] = (folder, render_reference(harness, plans, pictures, width, height, work, folder, trig))
         ordered = []
         for path in shaders:
             if path in plans:
-                result = judge(plans[path], tools['zelto_render'], pictures, width, height, work, reference_dir,
-                               reference.get(path), faketime, args.keep)
+                result = judge(plans[path], tools['zelto_render'], pictures, width, height, work, references,
+                               faketime, args.keep)
             else:
                 result = Result(os.path.basename(path), '', 'refused', outcomes[path][1])
             print(result.line(), flush=True)
@@ -136,26 +153,37 @@ def main():
             write_markdown(args.markdown, ordered, summary, width, height)
 
 
+COMPARED = ('match', 'reference trigonometry', 'depends on undefined built-ins', 'differs')
+
+
 class Result:
-    def __init__(self, name, kind, verdict, detail, figures=None, notes=()):
+    def __init__(self, name, kind, verdict, detail, figures=None, notes=(), other=None):
         self.name, self.kind, self.verdict, self.detail = name, kind, verdict, detail
-        self.figures = figures  # (worst frame's share, worst difference) when both sides rendered
+        self.figures = figures  # (worst frame's share, worst difference) as converted, against the reference as it is
+        self.other = other      # (what, figures) of the try that matched, for the verdicts that need a second try
         self.notes = list(notes)
 
     def figures_text(self):
-        if not self.figures:
-            return ''
-        share, worst = self.figures
-        return f'{share * 100:.2f}% within {TOLERANCE}/255, worst {worst}/255'
+        text = figures_text(self.figures)
+        if self.other:
+            text += f'; {self.other[0]}: {figures_text(self.other[1])}'
+        return text
 
     def line(self):
-        parts = [self.figures_text() if self.verdict in ('match', 'differs') else self.detail]
+        parts = [self.figures_text() if self.verdict in COMPARED else self.detail]
         if self.verdict == 'differs' and self.detail:
             parts.append(self.detail)
         if self.verdict == 'not comparable' and self.figures:
             parts.append('figures: ' + self.figures_text())
         parts += self.notes
         return f'{self.verdict:<17} {self.name}: ' + '; '.join(p for p in parts if p)
+
+
+def figures_text(figures):
+    if not figures:
+        return ''
+    share, worst = figures
+    return f'{share * 100:.2f}% within {TOLERANCE}/255, worst {worst}/255'
 
 
 def select_shaders(source, only):
@@ -232,14 +260,18 @@ CONVERTED = re.compile(r'^converted\s+(.+?\.fs) -> .+? \((\w+) ')
 REFUSED = re.compile(r'^refused\s+(.+?\.fs)(:\d+)?: (.*)$')
 
 
-def convert(zelto_isf, shaders, work):
-    """{file name: ('converted', kind) or ('refused', reason)}; one run for a whole folder."""
+def convert(zelto_isf, shaders, work, reading):
+    """{file name: ('converted', kind) or ('refused', reason)}; one run for a whole folder. The
+    plugins go to work/plugins-READING/NAME.so."""
+    folder = os.path.join(work, f'plugins-{reading}')
+    os.makedirs(folder, exist_ok=True)
     folders = {os.path.dirname(p) for p in shaders}
     sources = list(folders) if len(folders) == 1 and len(shaders) > 1 else shaders
     outcomes = {}
     for source in sources:
-        output = os.path.join(work, 'plugins') if os.path.isdir(source) else os.path.join(work, 'plugin.so')
-        run = subprocess.run([zelto_isf, source, '-o', output], capture_output=True, text=True)
+        output = folder if os.path.isdir(source) else plugin_path(work, source, reading)
+        option = ['--undefined-builtins', reading] if reading != 'pinned' else []
+        run = subprocess.run([zelto_isf, source, '-o', output] + option, capture_output=True, text=True)
         for line in (run.stdout + run.stderr).splitlines():
             converted = CONVERTED.match(line)
             refused = REFUSED.match(line)
@@ -249,6 +281,10 @@ def convert(zelto_isf, shaders, work):
                 where = f'line {refused.group(2)[1:]}: ' if refused.group(2) else ''
                 outcomes[refused.group(1)] = ('refused', where + refused.group(3))
     return outcomes
+
+
+def plugin_path(work, shader, reading):
+    return os.path.join(work, f'plugins-{reading}', os.path.basename(shader)[:-3] + '.so')
 
 
 def blank_comments(text):
@@ -296,12 +332,16 @@ def plan_shader(zelto_render, path, kind, faketime):
     ours = our_parameters(zelto_render, path)
     plan = {'path': path, 'name': os.path.basename(path), 'kind': kind, 'inputs': {}, 'params': [],
             'audio': {}, 'uses_date': bool(re.search(r'\bDATE\b', code)), 'notes': [], 'not_comparable': None,
-            'further_images': 0}
+            'further_images': 0, 'unfed_images': []}
     own_images = {'filter': {'inputImage'}, 'transition': {'startImage', 'endImage'}}.get(kind, set())
+    # zelto_render feeds two inputs: a filter's first further image, a generator's first image.
+    fed_further = {'filter': 1, 'generator': 1}.get(kind, 0)
     for item in header.get('INPUTS', []):
         if isinstance(item, dict) and item.get('TYPE') == 'image' and item.get('NAME') not in own_images:
             # One more video input of the plugin, after the kind's own.
             plan['further_images'] += 1
+            if plan['further_images'] > fed_further:
+                plan['unfed_images'].append(item.get('NAME'))
         if not isinstance(item, dict) or 'NAME' not in item:
             continue
         name, kind_of = item['NAME'], item.get('TYPE')
@@ -368,13 +408,15 @@ def frame_times():
             for k in range(FRAMES)]
 
 
-def render_reference(harness, plans, pictures, width, height, work, out):
+def render_reference(harness, plans, pictures, width, height, work, out, accurate_trig):
     """One browser run for every shader; {shader path: its entry in the harness's summary}."""
     jobs = []
     for plan in plans.values():
         images = {'*': pictures['start']}
         if plan['kind'] == 'transition':
             images['endImage'] = pictures['end']
+        for name in plan['unfed_images']:
+            images[name] = transparent_picture(work, width, height)
         for name, bins in plan['audio'].items():
             images[name] = silent_fft(work, bins)
         jobs.append({'name': plan['job'], 'shader': plan['path'], 'width': width, 'height': height,
@@ -385,15 +427,23 @@ def render_reference(harness, plans, pictures, width, height, work, out):
     jobs_file = os.path.join(work, 'jobs.json')
     with open(jobs_file, 'w') as f:
         json.dump(jobs, f, indent=1)
-    print(f'isf_compare: the reference renders {len(jobs)} shaders', file=sys.stderr, flush=True)
-    run = subprocess.run(['node', os.path.join(harness, 'isfref.js'), '--jobs', jobs_file, '--out', out, '--quiet'],
-                         capture_output=True, text=True)
+    trig = ' with accurate trigonometry' if accurate_trig else ''
+    print(f'isf_compare: the reference renders {len(jobs)} shaders{trig}', file=sys.stderr, flush=True)
+    command = ['node', os.path.join(harness, 'isfref.js'), '--jobs', jobs_file, '--out', out, '--quiet']
+    run = subprocess.run(command + (['--accurate-trig'] if accurate_trig else []), capture_output=True, text=True)
     summary_path = os.path.join(out, 'summary.json')
     if run.returncode != 0 or not os.path.exists(summary_path):
         error = (run.stderr.strip().splitlines() or ['exit status %d' % run.returncode])[-1]
         return {path: {'ok': False, 'reason': error} for path in plans}
     entries = {job['name']: job for job in json.load(open(summary_path))['jobs']}
     return {path: entries.get(plan['job']) for path, plan in plans.items()}
+
+
+def transparent_picture(work, width, height):
+    path = os.path.join(work, 'transparent.png')
+    if not os.path.exists(path):
+        Image.fromarray(np.zeros((height, width, 4), np.uint8), 'RGBA').save(path)
+    return path
 
 
 def silent_fft(work, bins):
@@ -405,8 +455,8 @@ def silent_fft(work, bins):
     return path
 
 
-def render_ours(zelto_render, plan, pictures, width, height, out, faketime):
-    command = [zelto_render, '--isf', plan['path'], '--size', f'{width}x{height}', '--frames', str(FRAMES),
+def render_ours(zelto_render, plugin, plan, pictures, width, height, out, faketime):
+    command = [zelto_render, '--plugin', plugin, '--size', f'{width}x{height}', '--frames', str(FRAMES),
                '--fps', str(FPS), '--out', out, '--quiet']
     # A filter's first further image is its second input; the reference reads the same picture
     # for every image but a transition's endImage. zelto_render feeds at most two.
@@ -433,25 +483,66 @@ def render_ours(zelto_render, plan, pictures, width, height, out, faketime):
     return None
 
 
-def judge(plan, zelto_render, pictures, width, height, work, reference_dir, reference, faketime, keep):
+def judge(plan, zelto_render, pictures, width, height, work, references, faketime, keep):
+    """Ours as converted against the reference as it is, then with accurate trigonometry; a shader
+    that matches neither is rendered again with the undefined built-ins read as the reference reads
+    them (see the help's verdicts)."""
     name, kind = plan['name'], plan['kind']
     notes = plan['notes']
+    reference = references[False][1].get(plan['path'])
     if not reference or not reference.get('ok'):
         why = (reference or {}).get('reason') or (reference or {}).get('error') or 'no result'
         category = (reference or {}).get('category')
         return Result(name, kind, 'reference failed', f'[{category}] {why}' if category else why, notes=notes)
-    # Named by job: zelto_render takes "VVMotionBlur 3.0" for a file of an unknown format.
-    ours_dir = os.path.join(work, 'ours', plan['job'])
-    failure = render_ours(zelto_render, plan, pictures, width, height, ours_dir, faketime)
-    if failure:
-        return Result(name, kind, 'ours failed', failure, notes=notes)
+    tries = {}  # (reading, accurate trigonometry) -> comparison
+    for reading in ('pinned', 'reference'):
+        # Named by job: zelto_render takes "VVMotionBlur 3.0" for a file of an unknown format.
+        ours_dir = os.path.join(work, 'ours-' + reading, plan['job'])
+        plugin = plugin_path(work, plan['path'], reading)
+        if reading == 'reference' and not os.path.exists(plugin):
+            break  # a zelto_isf without --undefined-builtins: no second try
+        failure = render_ours(zelto_render, plugin, plan, pictures, width, height, ours_dir, faketime)
+        if failure:
+            return Result(name, kind, 'ours failed', failure, notes=notes)
+        for trig in (False, True):
+            folder, entries = references[trig]
+            entry = entries.get(plan['path'])
+            if entry and entry.get('ok'):
+                tries[reading, trig] = compare(ours_dir, folder, entry, keep and (name, reading, trig))
+        if any(c.matches for (r, _), c in tries.items() if r == reading) or plan['not_comparable']:
+            break
+    plain = tries[('pinned', False)]
+    if plain.error:
+        return Result(name, kind, 'differs', plain.error, notes=notes)
+    if plan['not_comparable']:
+        return Result(name, kind, 'not comparable', plan['not_comparable'], plain.figures, notes)
+    if plain.matches:
+        return Result(name, kind, 'match', '', plain.figures, notes)
+    trig = tries.get(('pinned', True))
+    if trig and trig.matches:
+        return Result(name, kind, 'reference trigonometry', '', plain.figures, notes,
+                      ('with accurate trigonometry', trig.figures))
+    for key, what in ((('reference', False), 'read as the reference'),
+                      (('reference', True), 'read as the reference, accurate trigonometry')):
+        other = tries.get(key)
+        if other and other.matches:
+            return Result(name, kind, 'depends on undefined built-ins', '', plain.figures, notes, (what, other.figures))
+    return Result(name, kind, 'differs', plain.description, plain.figures, notes)
+
+
+class Comparison:
+    def __init__(self, figures=None, matches=False, description='', error=None):
+        self.figures, self.matches, self.description, self.error = figures, matches, description, error
+
+
+def compare(ours_dir, reference_dir, reference, keep):
     shares, worst, where = [], 0, None
     for k, frame in enumerate(reference['frames']):
         ours_straight = load(os.path.join(ours_dir, f'frame_{k:04d}.png'))
         ref_straight = load(os.path.join(reference_dir, frame['file']))
         if ours_straight.shape != ref_straight.shape:
-            return Result(name, kind, 'differs', f'frame {k}: ours {ours_straight.shape[1]}x{ours_straight.shape[0]}, '
-                          f'reference {ref_straight.shape[1]}x{ref_straight.shape[0]}', notes=notes)
+            return Comparison(error=f'frame {k}: ours {ours_straight.shape[1]}x{ours_straight.shape[0]}, '
+                              f'reference {ref_straight.shape[1]}x{ref_straight.shape[0]}')
         ours = premultiply_8bit(ours_straight).astype(np.float64)
         ref = ref_straight.astype(np.float64)
         ref[..., :3] *= ref[..., 3:4] / 255.0
@@ -464,14 +555,12 @@ def judge(plan, zelto_render, pictures, width, height, work, reference_dir, refe
             y, x = np.unravel_index(np.argmax(largest), largest.shape)
             worst, where = frame_worst, (k, x, y, ours[y, x], ref[y, x], bad)
         if keep:
-            keep_frame(keep, name, k, ours_straight, ref_straight, difference)
+            name, reading, trig = keep
+            suffix = ('' if reading == 'pinned' else '_asref') + ('_trig' if trig else '')
+            keep_frame(KEEP_FOLDER[0], name[:-3] + suffix, k, ours_straight, ref_straight, difference)
     share = min(shares)
-    figures = (share, worst)
-    if plan['not_comparable']:
-        return Result(name, kind, 'not comparable', plan['not_comparable'], figures, notes)
-    if share >= MATCH_SHARE:
-        return Result(name, kind, 'match', '', figures, notes)
-    return Result(name, kind, 'differs', describe(shares, where), figures, notes)
+    matches = share >= MATCH_SHARE
+    return Comparison((share, worst), matches, '' if matches else describe(shares, where))
 
 
 def describe(shares, where):
@@ -492,9 +581,9 @@ def load(path):
     return np.asarray(Image.open(path).convert('RGBA')).astype(np.int64)
 
 
-def keep_frame(folder, name, k, ours, ref, difference):
+def keep_frame(folder, stem_name, k, ours, ref, difference):
     os.makedirs(folder, exist_ok=True)
-    stem = os.path.join(folder, f'{name[:-3]}_f{k}')
+    stem = os.path.join(folder, f'{stem_name}_f{k}')
     Image.fromarray(ours.astype(np.uint8), 'RGBA').save(stem + '_ours.png')
     Image.fromarray(ref.astype(np.uint8), 'RGBA').save(stem + '_ref.png')
     # Each colour channel shows its own difference or alpha's, whichever is larger.
@@ -509,14 +598,17 @@ def summarise(results):
         mine = [r for r in results if r.kind == kind]
         if not mine:
             continue
-        comparable = [r for r in mine if r.verdict in ('match', 'differs')]
-        matched = sum(r.verdict == 'match' for r in comparable)
+        comparable = [r for r in mine if r.verdict in COMPARED]
+        counts = {v: sum(r.verdict == v for r in mine) for v in COMPARED}
+        matched = counts['match'] + counts['reference trigonometry']
         percent = f'{matched / len(comparable):.0%}' if comparable else 'none comparable'
         others = ', '.join(f'{sum(r.verdict == v for r in mine)} {v}'
                            for v in ('not comparable', 'reference failed', 'ours failed')
                            if any(r.verdict == v for r in mine))
-        lines.append(f'{kind + "s:":<13}{len(mine):>4}, comparable {len(comparable)}, matched {matched} ({percent})'
-                     + (f'; {others}' if others else ''))
+        lines.append(f'{kind + "s:":<13}{len(mine):>4}, comparable {len(comparable)}, matched {matched} ({percent}: '
+                     f'{counts["match"]} match, {counts["reference trigonometry"]} reference trigonometry), '
+                     f'{counts["depends on undefined built-ins"]} depend on undefined built-ins, '
+                     f'{counts["differs"]} differ' + (f'; {others}' if others else ''))
     refused = sum(r.verdict == 'refused' for r in results)
     if refused:
         lines.append(f'{"refused:":<13}{refused:>4}')
@@ -533,7 +625,8 @@ def write_markdown(path, results, summary, width, height):
         for r in results:
             share = f'{r.figures[0] * 100:.2f}%' if r.figures else ''
             worst = f'{r.figures[1]}/255' if r.figures else ''
-            why = '; '.join(([r.detail] if r.verdict not in ('match', 'differs') else []) + r.notes)
+            other = [f'{r.other[0]}: {figures_text(r.other[1])}'] if r.other else []
+            why = '; '.join(([r.detail] if r.verdict not in COMPARED else []) + other + r.notes)
             f.write(f'| {r.name} | {r.kind} | {r.verdict} | {share} | {worst} | {why.replace("|", "/")} |\n')
 
 

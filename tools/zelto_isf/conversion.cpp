@@ -28,8 +28,9 @@ bool Identity(const ConversionRequest& request, ConversionResult& result) {
 
 bool ConvertSteps(const ConversionRequest& request, ConversionResult& result) {
     if (!Identity(request, result)) return false;
-    const auto bundle = isf::ReadShaderFiles(request.shaderPath, result.error);
+    auto bundle = isf::ReadShaderFiles(request.shaderPath, result.error);
     if (!bundle) return false;
+    bundle->undefinedBuiltins = request.undefinedBuiltins;
     // What the plugin makes of its payload by its first instance, then its programs' check.
     const auto shader = IsfShader::FromBundle(*bundle, result.error);
     if (!shader || !CheckPrograms(shader, result.error)) return false;

@@ -18,6 +18,8 @@ struct ConversionRequest {
     std::filesystem::path hostModulePath;
     std::string nameOverride;  // empty: derived from the file name
     std::string idOverride;    // empty: derived from the file name
+    // AsReference only for comparing with the reference renderer (see tools/isf_compare).
+    isf::UndefinedBuiltins undefinedBuiltins = isf::UndefinedBuiltins::Pinned;
 };
 
 struct ConversionResult {

@@ -1,6 +1,7 @@
 // zelto_isf: turns ISF shaders into FFGL plugins without a compiler.
 //   zelto_isf SHADER.fs -o NAME.so|NAME.dll [--name NAME] [--id ABCD] [--host-plugin MODULE]
 //   zelto_isf FOLDER -o OUT_FOLDER [--format so|dll] [--host-plugin MODULE]
+//   --undefined-builtins reference: for comparisons with the reference renderer only (docs/isf.md)
 // The output's extension picks the platform; the prebuilt ISF-host module for it is
 // Zelto_ISF_Host.so / Zelto_ISF_Host.dll beside this program unless --host-plugin names one.
 // One line per shader; exit status 0 when every shader converted, 2 when one was refused,
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using zelto::isf_tool::ConversionRequest;
 using zelto::isf_tool::ConversionResult;
+using zelto::isf::UndefinedBuiltins;
 
 constexpr int kExitRefused = 2;
 
@@ -51,19 +53,19 @@ int Refuse(const std::string& file, const std::string& reason) {
 }
 
 int ConvertOne(const fs::path& shader, const fs::path& output, const std::string& name, const std::string& id,
-               const std::string& hostOption) {
+               const std::string& hostOption, UndefinedBuiltins undefinedBuiltins) {
     const std::string extension = ExtensionOf(output);
     if (extension != "so" && extension != "dll") {
         return Refuse(shader.filename().string(), "the output must end in .so (Linux) or .dll (Windows)");
     }
-    ConversionRequest request{shader, output, HostModuleFor(extension, hostOption), name, id};
+    ConversionRequest request{shader, output, HostModuleFor(extension, hostOption), name, id, undefinedBuiltins};
     const ConversionResult result = zelto::isf_tool::Convert(request);
     (result.converted ? std::cout : std::cerr) << zelto::isf_tool::SummaryLine(request, result) << "\n";
     return result.converted ? 0 : kExitRefused;
 }
 
 int ConvertFolder(const fs::path& folder, const fs::path& outputFolder, const std::string& format,
-                  const std::string& hostOption) {
+                  const std::string& hostOption, UndefinedBuiltins undefinedBuiltins) {
     std::vector<fs::path> shaders;
     std::error_code code;
     for (const auto& entry : fs::directory_iterator(folder, code)) {
@@ -80,7 +82,7 @@ int ConvertFolder(const fs::path& folder, const fs::path& outputFolder, const st
     for (const fs::path& shader : shaders) {
         fs::path output = outputFolder / shader.filename();
         output.replace_extension("." + format);
-        ConversionRequest request{shader, output, hostModule, {}, {}};
+        ConversionRequest request{shader, output, hostModule, {}, {}, undefinedBuiltins};
         const ConversionResult result = zelto::isf_tool::Convert(request);
         std::cout << zelto::isf_tool::SummaryLine(request, result) << "\n";
         if (!result.converted) {
@@ -99,9 +101,10 @@ int ConvertFolder(const fs::path& folder, const fs::path& outputFolder, const st
 }
 
 // For a shader's author: the texts the plugin compiles, with the user's lines marked by #line.
-int PrintGlsl(const fs::path& shader) {
+int PrintGlsl(const fs::path& shader, UndefinedBuiltins undefinedBuiltins) {
     zelto::isf::Error error;
-    const auto bundle = zelto::isf::ReadShaderFiles(shader, error);
+    auto bundle = zelto::isf::ReadShaderFiles(shader, error);
+    if (bundle) bundle->undefinedBuiltins = undefinedBuiltins;
     const auto compiled = bundle ? zelto::IsfShader::FromBundle(*bundle, error) : nullptr;
     if (!compiled) return Refuse(error.file, error.message);
     const zelto::IsfProgramTexts texts = zelto::IsfEffect(compiled).ComposedTexts();
@@ -129,16 +132,23 @@ int main(int argc, char** argv) {
     app.add_option("--host-plugin", hostOption, "the prebuilt ISF-host module to copy");
     bool printGlsl = false;
     app.add_flag("--print-glsl", printGlsl, "print the translated vertex and fragment texts, write nothing");
+    std::string undefined = "pinned";
+    app.add_option("--undefined-builtins", undefined,
+                   "what built-ins give where GLSL leaves the result undefined: pinned (one result on every "
+                   "driver, default), or reference (as the reference renderer gives it, for comparisons only)")
+        ->check(CLI::IsMember({"pinned", "reference"}));
     // Paths may begin with "/" (Wine, MSYS): they are never Windows-style options here.
     app.allow_windows_style_options(false);
     CLI11_PARSE(app, argc, argv);
 
     const fs::path inputPath = fs::u8path(input);
-    if (printGlsl) return PrintGlsl(inputPath);
+    const UndefinedBuiltins undefinedBuiltins =
+        undefined == "reference" ? UndefinedBuiltins::AsReference : UndefinedBuiltins::Pinned;
+    if (printGlsl) return PrintGlsl(inputPath, undefinedBuiltins);
     std::error_code code;
     if (fs::is_directory(inputPath, code)) {
         if (!name.empty() || !id.empty()) return Refuse(input, "--name and --id apply to a single shader only");
-        return ConvertFolder(inputPath, fs::u8path(output), format, hostOption);
+        return ConvertFolder(inputPath, fs::u8path(output), format, hostOption, undefinedBuiltins);
     }
-    return ConvertOne(inputPath, fs::u8path(output), name, id, hostOption);
+    return ConvertOne(inputPath, fs::u8path(output), name, id, hostOption, undefinedBuiltins);
 }
