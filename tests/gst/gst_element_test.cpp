@@ -118,6 +118,32 @@ TEST(GstScan, RegistersAnElementPerPluginAndSkipsWhatIsNoPlugin) {
     EXPECT_EQ(std::system("gst-inspect-1.0 zeltoffgl > /dev/null"), 0);
 }
 
+// gst-inspect-1.0's list of the plugin's elements, with this folder scanned and a registry of
+// its own, which persists between the calls as a user's does.
+std::string InspectedElements(const std::string& folder, const std::string& registry) {
+    const std::string command = "GST_REGISTRY='" + registry + "' FFGL_PLUGIN_PATH='" + folder +
+                                "' gst-inspect-1.0 zeltoffgl 2>/dev/null | grep -o 'ffgl-[a-z-]*' | sort -u";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST(GstScan, TheRegistryScansAgainWhenAPluginIsAddedOrRemoved) {
+    const std::string folder = TestOutputPath("rescan");
+    const std::string registry = folder + ".registry";
+    std::system(("rm -rf '" + folder + "' '" + registry + "' && mkdir -p '" + folder + "' && cp '" +
+                 TestPluginFile(kProbe) + "' '" + folder + "/'").c_str());
+    EXPECT_EQ(InspectedElements(folder, registry), "ffgl-gst-probe\n");
+    std::system(("cp '" + TestPluginFile("gst_refuser.so") + "' '" + folder + "/'").c_str());
+    EXPECT_EQ(InspectedElements(folder, registry), "ffgl-gst-probe\nffgl-gst-refuser\n");
+    std::system(("rm '" + folder + "/" + kProbe + "'").c_str());
+    EXPECT_EQ(InspectedElements(folder, registry), "ffgl-gst-refuser\n");
+}
+
 TEST(GstProperties, EveryParameterIsAControllablePropertyOfItsKind) {
     GstElement* element = gst_element_factory_make("ffgl-gst-probe", nullptr);
     ASSERT_NE(element, nullptr);

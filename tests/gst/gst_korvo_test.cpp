@@ -125,7 +125,7 @@ TEST(GstKorvo, GstInspectListsEveryParameterWithItsRangeDefaultAndLabels) {
 TEST(GstKorvo, TheElementGivesZeltoRendersPixels) {
     // The clock follows host time in both (FX_DEMO_CLOCK=1 is in this test's environment).
     ASSERT_STREQ(std::getenv("FX_DEMO_CLOCK"), "1");
-    const std::string frames = std::string(ZELTO_GST_TEST_OUTPUT) + "/korvo_render";
+    const std::string frames = TestOutputPath("korvo_render");
     const std::string command = std::string("rm -rf '") + frames + "' && '" + ZELTO_RENDER_PATH + "' --plugin '" +
                                 TestPluginFile("Zelto_Korvo.so") + "' --input demo --size 160x90 --frames " +
                                 std::to_string(kFrames) + " --fps " + std::to_string(kFramesPerSecond) +

@@ -98,6 +98,7 @@ void Frame::Fill(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 
 std::string TestPluginFolder() { return ZELTO_GST_TEST_PLUGINS; }
 std::string TestPluginFile(const std::string& name) { return TestPluginFolder() + "/" + name; }
+std::string TestOutputPath(const std::string& name) { return std::string(ZELTO_GST_TEST_OUTPUT) + "/" + name; }
 
 TestPipeline::TestPipeline(const std::string& description) {
     GError* error = nullptr;

@@ -28,6 +28,8 @@ struct Frame {
 // The folder of FFGL plugins the tests scan, and a file in it.
 std::string TestPluginFolder();
 std::string TestPluginFile(const std::string& name);
+// A path for a test's own files, in the tests' build folder.
+std::string TestOutputPath(const std::string& name);
 
 // A pipeline from a gst-launch description. Fails the current test (and is then empty) when
 // the description does not parse.
