@@ -8,23 +8,27 @@
 
 namespace zelto {
 namespace {
-enum MotionUniform { kMaxUV, kFieldTexel, kSens, kDecay, kWarm };
+
+// The field's unit in the effect programs.
+constexpr int kMotionFieldUnit = 3;
+
 }  // namespace
 
 bool MotionFieldPass::Init(const PassSetup& setup) {
     quad_ = &setup.quad;
     runs_ = setup.config.motionAnalysis;
     if (!runs_) return true;
-    const ffglex::UniformLayout layout{{"maxUV", "fieldTexel", "sens", "decay", "warm"},
-                                       {{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
+    ffglex::UniformLayout layout({{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}});
+    uniforms_ = {layout.Add("maxUV"), layout.Add("fieldTexel"), layout.Add("sens"), layout.Add("decay"),
+                 layout.Add("warm")};
     return setup.builder.Build(program_, kProgram, {glsl::kMotionField, glsl::kMotionFieldSize}, layout);
 }
 
-bool MotionFieldPass::ReadyAt(int fieldHeight) const {
+bool MotionFieldPass::TargetsAt(int fieldHeight) const {
     return pair_.Present() && pair_.Current().Height() == fieldHeight;
 }
 
-bool MotionFieldPass::ResizeTargets(int fieldHeight) {
+bool MotionFieldPass::MakeTargets(int fieldHeight) {
     ReleaseTargets();
     if (!pair_.Create(kFieldWidth, fieldHeight, GL_RGBA16F)) return false;
     pair_.Clear();
@@ -33,10 +37,7 @@ bool MotionFieldPass::ResizeTargets(int fieldHeight) {
 }
 
 void MotionFieldPass::Run(FrameState& state) {
-    if (!runs_) {
-        state.fields.motion = 0;
-        return;
-    }
+    if (!runs_) return;
     if (state.fieldsWanted) {
         const FrameContext& frame = state.frame;
         const FrameControls& controls = state.controls;
@@ -44,26 +45,27 @@ void MotionFieldPass::Run(FrameState& state) {
         ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
         ffglex::ScopedProgram program(program_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(units::kPassInput0, state.fields.input);
+        units.Bind(units::kPassInput0, state.outputs.input.texture);
         units.Bind(units::kPassInput1, pair_.Current().Texture());
-        program_.SetVec2(kMaxUV, frame.maxU, frame.maxV);
-        program_.SetVec2(kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
-        program_.SetFloat(kSens, controls.motionSens);
-        // The previous frame's step: the update comes after this pass.
-        program_.SetFloat(kDecay, FrameDecay(controls.motionDecay, frame.previousFrameStepSeconds));
-        program_.SetFloat(kWarm, warmUp_.Warm() ? 1.f : 0.f);
+        program_.SetVec2(uniforms_.maxUV, frame.maxU, frame.maxV);
+        program_.SetVec2(uniforms_.fieldTexel, frame.fieldTexelX, frame.fieldTexelY);
+        program_.SetFloat(uniforms_.sens, controls.motionSens);
+        // The previous frame's step: the analysis stage reads it up to this pass.
+        program_.SetFloat(uniforms_.decay, FrameDecay(controls.motionDecay, frame.previousFrameStepSeconds));
+        program_.SetFloat(uniforms_.warm, warmUp_.Warm() ? 1.f : 0.f);
         quad_->Draw();
         pair_.Flip();
         warmUp_.Step();
     }
-    state.fields.motion = Field().Texture();
+    state.outputs.motionField = TextureView::Of(Field());
 }
 
-void MotionFieldPass::ReleaseTargets() { pair_.Release(); }
+void MotionFieldPass::DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) {
+    if (config.motionAnalysis) layout.AddSampler("motionField", kMotionFieldUnit);
+}
 
-void MotionFieldPass::Release() {
-    program_.Release();
-    ReleaseTargets();
+void MotionFieldPass::BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const {
+    if (state.outputs.motionField.Present()) draw.units.Bind(kMotionFieldUnit, state.outputs.motionField.texture);
 }
 
 }  // namespace zelto

@@ -9,10 +9,7 @@
 #include "pass_core/pass_family.h"
 #include "pass_core/ping_pong.h"
 #include "framework/effect_hooks.h"
-#include "sdk/gl_scopes.h"
-#include "sdk/render_target.h"
-#include "sdk/screen_quad.h"
-#include "sdk/shader.h"
+#include "framework/effect_inputs.h"
 
 namespace zelto {
 
@@ -23,9 +20,8 @@ void MemorySize(int viewportWidth, int viewportHeight, float scale, int& width, 
 void PrePassSize(int internalWidth, int internalHeight, float scale, double pixelCap, int fixedWidth,
                  int fixedHeight, int& width, int& height);
 
-// The memory textures on a program built like the main program (the main program, the state
-// program), with their uniforms.
-void BindMemoryTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const MemoryTextures& memory);
+// The history frames, newest first, as the main program reads them.
+constexpr int kHistorySlots = 4;
 
 class HistoryPass : public PassFamily {
 public:
@@ -33,41 +29,53 @@ public:
 
     bool Init(const PassSetup& setup) override;
     // The targets at the viewport's memory size; made again (and all captured) when it changes.
-    bool Prepare(const FrameState& state) override;
-    // Captures the input every interval ("Delay" when the effect has one); adds the frames.
+    Prepared Prepare(FrameState& state) override;
+    // Captures the input every interval ("Delay" when the effect has one).
     void Run(FrameState& state) override;
     void Release() override;
     int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
+    // The main program reads the frames as echoTex0 to echoTex3, with echoAge and echoCount.
+    void DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) override;
+    void BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const override;
 
     struct Frames {
-        ffglex::RenderTarget targets[MemoryTextures::kHistorySlots];
+        ffglex::RenderTarget targets[kHistorySlots];
         int width = 0;
         int height = 0;
         int writeIndex = 0;
-        double captureTimes[MemoryTextures::kHistorySlots] = {0, 0, 0, 0};
+        double captureTimes[kHistorySlots] = {0, 0, 0, 0};
         double lastCapture = -1.0;
         bool refill = false;  // made again this frame: every slot is captured
     };
     const Frames& HistoryFrames() const { return frames_; }
 
 private:
+    struct EffectUniforms {
+        ffglex::Uniform echoAge, echoCount;
+    };
+
     const ffglex::ScreenQuad* quad_ = nullptr;
     int count_ = 0;  // 0..4, 0 is off
     float scale_ = 0.5f;
     float interval_ = 0.1f;
     ffglex::Shader program_;
+    ffglex::Uniform maxUV_;  // the copy's
+    EffectUniforms inEffect_;
     Frames frames_;
 };
 
 class PrePass : public PassFamily {
 public:
-    explicit PrePass(EffectHooks& effect) : effect_(&effect) {}
+    PrePass(EffectHooks& effect, const EffectInputs& inputs) : effect_(&effect), inputs_(&inputs) {}
 
     bool Init(const PassSetup& setup) override;
-    bool Prepare(const FrameState& state) override;
+    Prepared Prepare(FrameState& state) override;
     void Run(FrameState& state) override;
     void Release() override;
     int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
+    // The state and main programs read the pre-pass as preTex, with preTexel.
+    void DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) override;
+    void BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const override;
 
     struct Target {
         ffglex::RenderTarget target;
@@ -78,22 +86,29 @@ public:
 
 private:
     EffectHooks* effect_;
+    const EffectInputs* inputs_;
     const ffglex::ScreenQuad* quad_ = nullptr;
     const MemorySettings* settings_ = nullptr;
     ffglex::Shader program_;
+    ffglex::Uniform preTexel_;
     Target target_;
+    bool drawn_ = false;  // this frame
 };
 
 class StatePass : public PassFamily {
 public:
-    explicit StatePass(EffectHooks& effect) : effect_(&effect) {}
+    StatePass(EffectHooks& effect, const EffectInputs& inputs) : effect_(&effect), inputs_(&inputs) {}
 
     bool Init(const PassSetup& setup) override;
-    bool Prepare(const FrameState& state) override;
+    Prepared Prepare(FrameState& state) override;
     // Its iterations, each reading the last; reads the pre-pass when there is one.
     void Run(FrameState& state) override;
     void Release() override;
     int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
+    // The state program (each iteration the last one's result) and the main program read the
+    // state as stateTex, with stateTexel and stateDt; the state program its iteration as stateIter.
+    void DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) override;
+    void BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const override;
 
     struct Targets {
         PingPongPair pair;
@@ -106,11 +121,18 @@ public:
     const Targets& StateTargets() const { return targets_; }
 
 private:
+    struct EffectUniforms {
+        ffglex::Uniform stateTexel, stateDt, stateIter;
+    };
+
     EffectHooks* effect_;
+    const EffectInputs* inputs_;
     const ffglex::ScreenQuad* quad_ = nullptr;
     const MemorySettings* settings_ = nullptr;
     ffglex::Shader program_;
+    EffectUniforms inEffect_;
     Targets targets_;
+    bool drawn_ = false;  // this frame
 };
 
 }  // namespace zelto
