@@ -1,5 +1,7 @@
 #include "debris/debris_programs.h"
 
+#include <utility>
+
 #include "debris/debris_texture_units.h"
 #include "debris_glsl.h"
 
@@ -103,17 +105,11 @@ constexpr int kProgramCount = 7;
 
 void DebrisLookUniforms::Set(const ffglex::Shader& program, const DebrisFrameValues& values) const {
     const DebrisMaterial& m = *values.material;
-    program.SetFloat(aspect, values.aspect);
-    program.SetFloat(lastDt, values.dt);
-    program.SetFloat(time, values.particleTime);
-    program.SetFloat(life, m.mLife);
-    program.SetFloat(stretch, m.mStretch);
-    program.SetFloat(expand, m.mExpand);
-    program.SetFloat(twinkle, m.mTwinkle);
-    program.SetFloat(additive, m.mAdditive);
-    program.SetFloat(quant, m.mQuant);
-    program.SetFloat(flutA, m.mFlutA);
-    program.SetFloat(flutW, m.mFlutW);
+    const std::pair<ffglex::Uniform, float> floats[] = {
+        {aspect, values.aspect}, {lastDt, values.dt},     {time, values.particleTime}, {life, m.mLife},
+        {stretch, m.mStretch},   {expand, m.mExpand},     {twinkle, m.mTwinkle},       {additive, m.mAdditive},
+        {quant, m.mQuant},       {flutA, m.mFlutA},       {flutW, m.mFlutW}};
+    for (const auto& [uniform, value] : floats) program.SetFloat(uniform, value);
     program.SetInt(shape, m.mShape);
 }
 

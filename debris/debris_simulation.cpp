@@ -1,5 +1,7 @@
 #include "debris/debris_simulation.h"
 
+#include <utility>
+
 #include "debris/debris_texture_units.h"
 #include "sdk/gl_scopes.h"
 
@@ -68,29 +70,31 @@ void DebrisSimulation::Simulate(const DebrisPrograms& programs, const DebrisFram
     units.Bind(kSimPhysics, fields.physicsField.texture);
     units.Bind(kSimField, fields.maskField.texture);
     units.Bind(kSimMotion, useMotion ? fields.motionField.texture : fields.maskField.texture);
-    s.SetFloat(u.useMotion, useMotion ? 1.f : 0.f);
-    s.SetFloat(u.dt, values.dt);
-    s.SetFloat(u.amount, values.amount);
-    s.SetFloat(u.inertia, values.inertia);
-    s.SetFloat(u.seed, values.seed);
-    s.SetFloat(u.aspect, values.aspect);
     const DebrisMaterial& m = *values.material;
-    s.SetFloat(u.g, m.mG);
-    s.SetFloat(u.tau, m.mTau);
-    s.SetFloat(u.inherit, m.mInherit);
-    s.SetFloat(u.pop, m.mPop);
-    s.SetFloat(u.spin, m.mSpin);
-    s.SetFloat(u.life, m.mLife);
-    s.SetFloat(u.sizeMin, m.mSizeMin);
-    s.SetFloat(u.sizeMax, m.mSizeMax);
-    s.SetFloat(u.spawn, m.mSpawn);
-    s.SetFloat(u.drip, m.mDrip);
-    s.SetFloat(u.turb, m.mTurb);
-    s.SetFloat(u.sizeBy, m.mSizeBy);
-    s.SetFloat(u.rest, m.mRest);
-    s.SetFloat(u.fric, m.mFric);
-    s.SetFloat(u.collide, m.mCollide * values.collide);
-    s.SetFloat(u.floor, values.ground);
+    const std::pair<ffglex::Uniform, float> floats[] = {
+        {u.useMotion, useMotion ? 1.f : 0.f},
+        {u.dt, values.dt},
+        {u.amount, values.amount},
+        {u.inertia, values.inertia},
+        {u.seed, values.seed},
+        {u.aspect, values.aspect},
+        {u.g, m.mG},
+        {u.tau, m.mTau},
+        {u.inherit, m.mInherit},
+        {u.pop, m.mPop},
+        {u.spin, m.mSpin},
+        {u.life, m.mLife},
+        {u.sizeMin, m.mSizeMin},
+        {u.sizeMax, m.mSizeMax},
+        {u.spawn, m.mSpawn},
+        {u.drip, m.mDrip},
+        {u.turb, m.mTurb},
+        {u.sizeBy, m.mSizeBy},
+        {u.rest, m.mRest},
+        {u.fric, m.mFric},
+        {u.collide, m.mCollide * values.collide},
+        {u.floor, values.ground}};
+    for (const auto& [uniform, value] : floats) s.SetFloat(uniform, value);
     quad.Draw();
 }
 

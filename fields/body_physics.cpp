@@ -8,13 +8,6 @@
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
-namespace {
-
-// The fields' units in the effect programs.
-constexpr int kPhysicsFieldUnit = 5;
-constexpr int kInertiaFieldUnit = 15;
-
-}  // namespace
 
 bool BodyPhysicsPass::Init(const PassSetup& setup) {
     quad_ = &setup.quad;
@@ -37,27 +30,16 @@ bool BodyPhysicsPass::TargetsAt(int fieldHeight) const {
 }
 
 bool BodyPhysicsPass::MakeTargets(int fieldHeight) {
-    ReleaseTargets();
     const int w = kFieldWidth;
     const bool made = physics_.Create(w, fieldHeight, GL_RGBA16F) && spring_.Create(w, fieldHeight, GL_RGBA16F) &&
-                      (!withInertia_ || inertia_.Create(w, fieldHeight, GL_RGBA16F));
-    const bool framed = made &&
-                        both_[0].Create({spring_.Member(0).Texture(), physics_.Member(0).Texture()}) &&
-                        both_[1].Create({spring_.Member(1).Texture(), physics_.Member(1).Texture()});
-    if (!framed) {
-        ReleaseTargets();
-        return false;
-    }
+                      (!withInertia_ || inertia_.Create(w, fieldHeight, GL_RGBA16F)) &&
+                      both_[0].Create({spring_.Member(0).Texture(), physics_.Member(0).Texture()}) &&
+                      both_[1].Create({spring_.Member(1).Texture(), physics_.Member(1).Texture()});
+    if (!made) return false;
     physics_.Clear();
     spring_.Clear();
     inertia_.Clear();
-    warmUp_.Restart();
     return true;
-}
-
-void BodyPhysicsPass::Run(FrameState& state) {
-    if (state.fieldsWanted) RunPasses(state);
-    state.outputs.physicsField = TextureView::Of(Field());
 }
 
 void BodyPhysicsPass::DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) {
@@ -76,7 +58,7 @@ void BodyPhysicsPass::BindEffectInputs(const FrameState& state, const EffectProg
     draw.program.SetFloat(inertiaPreInMain_, big ? 1.f : 0.f);
 }
 
-void BodyPhysicsPass::RunPasses(const FrameState& state) {
+void BodyPhysicsPass::Draw(const FrameState& state) {
     const FrameContext& frame = state.frame;
     const FrameControls& controls = state.controls;
     ffglex::ScopedViewport viewport(0, 0, kFieldWidth, frame.fieldHeight);

@@ -17,12 +17,11 @@ public:
 
     // The physics program, and the inertia low-pass when the effect uses generic inertia.
     bool Init(const PassSetup& setup) override;
-    // Reads this frame's stabilised mask field; publishes the physics field and makes the
-    // inertia field.
-    void Run(FrameState& state) override;
     int ProgramsHeld() const override { return (program_.Holds() ? 1 : 0) + (inertiaProgram_.Holds() ? 1 : 0); }
     // The effect programs read the physics field as physField; the main program, with generic
     // inertia, the inertia field as inertiaField when the output is big (fxInertiaPre says so).
+    static constexpr int kPhysicsFieldUnit = 5;
+    static constexpr int kInertiaFieldUnit = 15;
     void DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) override;
     void BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const override;
 
@@ -39,7 +38,9 @@ private:
     bool TargetsAt(int fieldHeight) const override;
     void ReleaseTargets() override;
     void ReleasePrograms() override;
-    void RunPasses(const FrameState& state);
+    // Reads this frame's stabilised mask field; makes the inertia field too.
+    void Draw(const FrameState& state) override;
+    void Publish(FrameOutputs& outputs) const override { outputs.physicsField = TextureView::Of(Field()); }
 
     struct PhysicsUniforms {
         ffglex::Uniform fieldTexel, dt, warm, inertia;
@@ -57,7 +58,6 @@ private:
     // Writes spring member i and physics member i in one draw.
     ffglex::MultiTargetFramebuffer both_[2];
     ffglex::RenderTarget inertia_;
-    WarmUp warmUp_;
 };
 
 }  // namespace zelto

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pass_core/pass_family.h"
+#include "pass_core/ping_pong.h"
 
 namespace zelto {
 
@@ -13,10 +14,20 @@ public:
     Prepared Prepare(FrameState& state) final {
         const int fieldHeight = state.frame.fieldHeight;
         if (TargetsAt(fieldHeight)) return Prepared::kRuns;
-        if (!MakeTargets(fieldHeight)) return Prepared::kFailsFrame;
+        ReleaseTargets();
+        if (!MakeTargets(fieldHeight)) {
+            ReleaseTargets();
+            return Prepared::kFailsFrame;
+        }
         // New fields start cold, and so does the frame step the physics integrates with.
+        warmUp_.Restart();
         state.fieldsRestarted = true;
         return Prepared::kRuns;
+    }
+    // Draws the field when the frame wants the fields; publishes it in any case.
+    void Run(FrameState& state) final {
+        if (state.fieldsWanted) Draw(state);
+        Publish(state.outputs);
     }
     void Release() final {
         ReleasePrograms();
@@ -24,12 +35,15 @@ public:
     }
 
 protected:
-    // (Re)creates the targets at 480 x fieldHeight, cleared, and restarts the warm-up; all or
-    // nothing.
+    // Creates the targets at 480 x fieldHeight, cleared; false when one cannot be made.
     virtual bool MakeTargets(int fieldHeight) = 0;
     virtual bool TargetsAt(int fieldHeight) const = 0;
     virtual void ReleaseTargets() = 0;
     virtual void ReleasePrograms() = 0;
+    virtual void Draw(const FrameState& state) = 0;
+    virtual void Publish(FrameOutputs& outputs) const = 0;
+
+    WarmUp warmUp_;  // restarted whenever the targets are made
 };
 
 }  // namespace zelto

@@ -9,12 +9,6 @@
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
-namespace {
-
-// The reveal field's unit in the main program.
-constexpr int kRevealFieldUnit = 6;
-
-}  // namespace
 
 bool InputStabilisationPass::Init(const PassSetup& setup) {
     config_ = &setup.config;
@@ -148,14 +142,13 @@ void InputStabilisationPass::RunPasses(const FrameContext& frame, const FrameCon
     {
         ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
         ffglex::ScopedViewport viewport(0, 0, width_, height_);
-        const ffglex::Shader& stabiliser = program_.Shader();
-        ffglex::ScopedProgram program(stabiliser.Program());
+        ffglex::ScopedProgram program(program_.Shader().Program());
         ffglex::ScopedTextureUnits units;
         units.Bind(units::kPassInput0, frame.inputTexture);
         units.Bind(units::kPassInput1, pair_.Current().Texture());
         // Unlike the mask field, "Edge_Smooth" applies whatever its value: at 0 the weight is 1.
-        stabiliser.SetFloat(uniforms_.amin, SmoothingWeight(controls.edgeSmooth, frame.previousFrameStepSeconds));
-        stabiliser.SetFloat(uniforms_.warm, warmUp_.Warm() ? 1.f : 0.f);
+        program_.Shader().SetFloat(uniforms_.amin, SmoothingWeight(controls.edgeSmooth, frame.previousFrameStepSeconds));
+        program_.Shader().SetFloat(uniforms_.warm, warmUp_.Warm() ? 1.f : 0.f);
         quad_->Draw();
     }
     pair_.Flip();

@@ -31,7 +31,8 @@ public:
     void Run(FrameState& state) override;
     void Release() override;
     int ProgramsHeld() const override { return (program_.Holds() ? 1 : 0) + (revealProgram_.Holds() ? 1 : 0); }
-    // With the motion reveal, the main program reads the reveal field as revealField.
+    // With the motion reveal, the main program reads the reveal field as revealField on this unit.
+    static constexpr int kRevealFieldUnit = 6;
     void DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) override;
     void BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const override;
 

@@ -7,12 +7,6 @@
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
-namespace {
-
-// The field's unit in the effect programs.
-constexpr int kMaskFieldUnit = 1;
-
-}  // namespace
 
 bool MaskFieldPass::Init(const PassSetup& setup) {
     quad_ = &setup.quad;
@@ -35,38 +29,28 @@ bool MaskFieldPass::TargetsAt(int fieldHeight) const {
 }
 
 bool MaskFieldPass::MakeTargets(int fieldHeight) {
-    ReleaseTargets();
-    const bool made = maskField_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) &&
-                      blurScratch_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) &&
-                      stabilised_.Create(kFieldWidth, fieldHeight, GL_RGBA16F);
-    if (!made) {
-        ReleaseTargets();
+    if (!maskField_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) ||
+        !blurScratch_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) ||
+        !stabilised_.Create(kFieldWidth, fieldHeight, GL_RGBA16F))
         return false;
-    }
     // Cleared so that nothing undefined is ever read, including by the first cold frames.
     maskField_.Clear();
     blurScratch_.Clear();
     stabilised_.Clear();
-    warmUp_.Restart();
     return true;
 }
 
-void MaskFieldPass::Run(FrameState& state) {
-    if (state.fieldsWanted) RunPasses(state);
-    state.outputs.maskField = TextureView::Of(Field());
-}
-
 void MaskFieldPass::DeclareEffectInputs(const FrameworkConfig&, ffglex::UniformLayout& layout) {
-    layout.AddSampler("maskField", kMaskFieldUnit);
+    layout.AddSampler("maskField", kEffectUnit);
     fieldTexelInEffect_ = layout.Add("fieldTexel");
 }
 
 void MaskFieldPass::BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const {
-    draw.units.Bind(kMaskFieldUnit, state.outputs.maskField.texture);
+    draw.units.Bind(kEffectUnit, state.outputs.maskField.texture);
     draw.program.SetVec2(fieldTexelInEffect_, state.frame.fieldTexelX, state.frame.fieldTexelY);
 }
 
-void MaskFieldPass::RunPasses(const FrameState& state) {
+void MaskFieldPass::Draw(const FrameState& state) {
     const FrameContext& frame = state.frame;
     const FrameControls& controls = state.controls;
     const ffglex::ScreenQuad& quad = *quad_;

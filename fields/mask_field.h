@@ -19,10 +19,9 @@ public:
 
     // Builds the mask, blur and field-stabiliser programs; false at the first that fails.
     bool Init(const PassSetup& setup) override;
-    // Reads the frame's input (stabilised when that pass ran); publishes the mask field.
-    void Run(FrameState& state) override;
     int ProgramsHeld() const override;
-    // The effect programs read the field as maskField, with fieldTexel.
+    // The effect programs read the field as maskField on this unit, with fieldTexel.
+    static constexpr int kEffectUnit = 1;
     void DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) override;
     void BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const override;
 
@@ -38,7 +37,9 @@ private:
     bool TargetsAt(int fieldHeight) const override;
     void ReleaseTargets() override;
     void ReleasePrograms() override;
-    void RunPasses(const FrameState& state);
+    // Reads the frame's input (stabilised when that pass ran).
+    void Draw(const FrameState& state) override;
+    void Publish(FrameOutputs& outputs) const override { outputs.maskField = TextureView::Of(Field()); }
 
     struct MaskUniforms {
         ffglex::Uniform maxUV, fieldTexel, maskMode, lumaKey;
@@ -60,7 +61,6 @@ private:
     ffglex::RenderTarget maskField_;
     ffglex::RenderTarget blurScratch_;
     PingPongPair stabilised_;
-    WarmUp warmUp_;
     ffglex::Uniform fieldTexelInEffect_;  // fieldTexel in the effect programs
 };
 

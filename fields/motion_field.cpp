@@ -7,12 +7,6 @@
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
-namespace {
-
-// The field's unit in the effect programs.
-constexpr int kMotionFieldUnit = 3;
-
-}  // namespace
 
 bool MotionFieldPass::Init(const PassSetup& setup) {
     quad_ = &setup.quad;
@@ -29,18 +23,16 @@ bool MotionFieldPass::TargetsAt(int fieldHeight) const {
 }
 
 bool MotionFieldPass::MakeTargets(int fieldHeight) {
-    ReleaseTargets();
     if (!pair_.Create(kFieldWidth, fieldHeight, GL_RGBA16F)) return false;
     pair_.Clear();
-    warmUp_.Restart();
     return true;
 }
 
-void MotionFieldPass::Run(FrameState& state) {
+void MotionFieldPass::Draw(const FrameState& state) {
     if (!runs_) return;
-    if (state.fieldsWanted) {
-        const FrameContext& frame = state.frame;
-        const FrameControls& controls = state.controls;
+    const FrameContext& frame = state.frame;
+    const FrameControls& controls = state.controls;
+    {
         ffglex::ScopedViewport viewport(0, 0, kFieldWidth, frame.fieldHeight);
         ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
         ffglex::ScopedProgram program(program_.Program());
@@ -54,18 +46,17 @@ void MotionFieldPass::Run(FrameState& state) {
         program_.SetFloat(uniforms_.decay, FrameDecay(controls.motionDecay, frame.previousFrameStepSeconds));
         program_.SetFloat(uniforms_.warm, warmUp_.Warm() ? 1.f : 0.f);
         quad_->Draw();
-        pair_.Flip();
-        warmUp_.Step();
     }
-    state.outputs.motionField = TextureView::Of(Field());
+    pair_.Flip();
+    warmUp_.Step();
 }
 
 void MotionFieldPass::DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) {
-    if (config.motionAnalysis) layout.AddSampler("motionField", kMotionFieldUnit);
+    if (config.motionAnalysis) layout.AddSampler("motionField", kEffectUnit);
 }
 
 void MotionFieldPass::BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const {
-    if (state.outputs.motionField.Present()) draw.units.Bind(kMotionFieldUnit, state.outputs.motionField.texture);
+    if (state.outputs.motionField.Present()) draw.units.Bind(kEffectUnit, state.outputs.motionField.texture);
 }
 
 }  // namespace zelto

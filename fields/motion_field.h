@@ -14,11 +14,9 @@ public:
 
     // Builds the motion program when the configuration runs motion analysis.
     bool Init(const PassSetup& setup) override;
-    // Reads the frame's input (stabilised when that pass ran); publishes the motion field, or
-    // none when the configuration runs no motion analysis.
-    void Run(FrameState& state) override;
     int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
-    // With motion analysis, the effect programs read the field as motionField.
+    // With motion analysis, the effect programs read the field as motionField on this unit.
+    static constexpr int kEffectUnit = 3;
     void DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) override;
     void BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const override;
 
@@ -30,6 +28,12 @@ private:
     bool TargetsAt(int fieldHeight) const override;
     void ReleaseTargets() override { pair_.Release(); }
     void ReleasePrograms() override { program_.Release(); }
+    // Reads the frame's input (stabilised when that pass ran); without motion analysis there is
+    // no motion field.
+    void Draw(const FrameState& state) override;
+    void Publish(FrameOutputs& outputs) const override {
+        if (runs_) outputs.motionField = TextureView::Of(Field());
+    }
 
     struct Uniforms {
         ffglex::Uniform maxUV, fieldTexel, sens, decay, warm;
@@ -40,7 +44,6 @@ private:
     ffglex::Shader program_;
     Uniforms uniforms_;
     PingPongPair pair_;
-    WarmUp warmUp_;
 };
 
 }  // namespace zelto

@@ -43,11 +43,9 @@ void MainPass::Run(FrameState& state) {
     ffglex::ScopedProgram use(program.Program());
     // The SDK sent the standard and parameter uniforms to the general program only.
     if (&program != &effect_->GeneralMainProgram()) effect_->SendEffectUniforms(program);
-    if (offscreen != nullptr)
-        program.SetVec2(effect_->Standard().resolution, static_cast<float>(offscreen->Width()),
-                        static_cast<float>(offscreen->Height()));
+    if (offscreen != nullptr) SetResolution(program, offscreen->Width(), offscreen->Height());
     ffglex::ScopedTextureUnits units;
-    inputs_->Bind(state, {program, units, EffectProgramKind::kMain});
+    BindFrame(program, units, state, EffectProgramKind::kMain);
 
     const bool brand = config_->brand;
     if (brand) effect_->BindBrand(program.Program());

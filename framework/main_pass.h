@@ -15,9 +15,9 @@
 
 namespace zelto {
 
-class MainPass : public PassFamily {
+class MainPass : public EffectProgramFamily {
 public:
-    MainPass(EffectHooks& effect, const EffectInputs& inputs) : effect_(&effect), inputs_(&inputs) {}
+    using EffectProgramFamily::EffectProgramFamily;
 
     bool Init(const PassSetup& setup) override;
     // The program for this frame's features: a linked variant, or the general program.
@@ -34,8 +34,6 @@ public:
     const MainVariants& Variants() const { return variants_; }
 
 private:
-    EffectHooks* effect_;
-    const EffectInputs* inputs_;
     const FrameworkConfig* config_ = nullptr;
     const ffglex::ScreenQuad* quad_ = nullptr;
     MainVariants variants_;

@@ -142,17 +142,21 @@ void HistoryPass::Release() {
     frames_.refill = false;
 }
 
-// ---------------------------------------------------------------- pre-pass
-bool PrePass::Init(const PassSetup& setup) {
+// ---------------------------------------------------------------- pre-pass and state
+bool MemoryProgramPass::Init(const PassSetup& setup) {
     quad_ = &setup.quad;
     settings_ = &setup.config.memory;
-    return !settings_->preEnabled ||
-           effect_->BuildEffectProgram(program_, setup.config.preSource, EffectProgram::kMemoryPass);
+    return !(settings_->*enabled_) ||
+           effect_->BuildEffectProgram(program_, setup.config.*source_, EffectProgram::kMemoryPass);
 }
 
-Prepared PrePass::Prepare(FrameState& state) {
+Prepared MemoryProgramPass::Prepare(FrameState& state) {
     drawn_ = false;
-    if (!settings_->preEnabled) return Prepared::kSkips;
+    return settings_->*enabled_ ? PrepareTargets(state) : Prepared::kSkips;
+}
+
+// ---------------------------------------------------------------- pre-pass
+Prepared PrePass::PrepareTargets(const FrameState& state) {
     int w = 0, h = 0;
     PrePassSize(state.frame.internalWidth, state.frame.internalHeight, settings_->preScale, settings_->prePixelCap,
                 settings_->preFixedWidth, settings_->preFixedHeight, w, h);
@@ -166,19 +170,11 @@ Prepared PrePass::Prepare(FrameState& state) {
 }
 
 void PrePass::Run(FrameState& state) {
-    const FrameContext& frame = state.frame;
     const float texelX = 1.f / static_cast<float>(target_.width), texelY = 1.f / static_cast<float>(target_.height);
     {
-        ffglex::ScopedFramebuffer target(target_.target.Framebuffer());
         ffglex::ScopedViewport viewport(0, 0, target_.width, target_.height);
-        ffglex::ScopedProgram program(program_.Program());
-        ffglex::ScopedTextureUnits units;
-        effect_->SendEffectUniforms(program_);
-        inputs_->Bind(state, {program_, units, EffectProgramKind::kPrePass});
-        program_.SetVec2(effect_->Standard().resolution, static_cast<float>(frame.internalWidth),
-                         static_cast<float>(frame.internalHeight));
-        program_.SetVec2(preTexel_, texelX, texelY);
-        quad_->Draw();
+        Draw(state, EffectProgramKind::kPrePass, target_.target.Framebuffer(), state.frame.internalWidth,
+             state.frame.internalHeight, [&](const ffglex::Shader& program) { program.SetVec2(preTexel_, texelX, texelY); });
     }
     drawn_ = true;
 }
@@ -203,16 +199,7 @@ void PrePass::Release() {
 }
 
 // ---------------------------------------------------------------- state
-bool StatePass::Init(const PassSetup& setup) {
-    quad_ = &setup.quad;
-    settings_ = &setup.config.memory;
-    return !settings_->stateEnabled ||
-           effect_->BuildEffectProgram(program_, setup.config.stateSource, EffectProgram::kMemoryPass);
-}
-
-Prepared StatePass::Prepare(FrameState& state) {
-    drawn_ = false;
-    if (!settings_->stateEnabled) return Prepared::kSkips;
+Prepared StatePass::PrepareTargets(const FrameState& state) {
     int w = 0, h = 0;
     MemorySize(state.frame.viewportWidth, state.frame.viewportHeight, settings_->stateScale, w, h);
     if (w != targets_.width || h != targets_.height || !targets_.pair.Member(0).Present()) {
@@ -245,17 +232,9 @@ void StatePass::Run(FrameState& state) {
     ffglex::ScopedViewport viewport(0, 0, targets_.width, targets_.height);
     for (int iteration = 0; iteration < settings_->stateIterations; ++iteration) {
         // Each iteration reads the state the last one wrote (the pair's current member).
-        {
-            ffglex::ScopedFramebuffer target(targets_.pair.Next().Framebuffer());
-            ffglex::ScopedProgram program(program_.Program());
-            ffglex::ScopedTextureUnits units;
-            effect_->SendEffectUniforms(program_);
-            inputs_->Bind(state, {program_, units, EffectProgramKind::kState});
-            program_.SetInt(inEffect_.stateIter, iteration);
-            program_.SetVec2(effect_->Standard().resolution, static_cast<float>(state.frame.viewportWidth),
-                             static_cast<float>(state.frame.viewportHeight));
-            quad_->Draw();
-        }
+        Draw(state, EffectProgramKind::kState, targets_.pair.Next().Framebuffer(), state.frame.viewportWidth,
+             state.frame.viewportHeight,
+             [&](const ffglex::Shader& program) { program.SetInt(inEffect_.stateIter, iteration); });
         targets_.pair.Flip();
     }
 }

@@ -4,12 +4,14 @@
 // programs are built like the effect's main program.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "pass_core/pass_family.h"
 #include "pass_core/ping_pong.h"
 #include "framework/effect_hooks.h"
 #include "framework/effect_inputs.h"
+#include "sdk/gl_scopes.h"
 
 namespace zelto {
 
@@ -64,15 +66,55 @@ private:
     Frames frames_;
 };
 
-class PrePass : public PassFamily {
+// The pre-pass and the state passes: a program built like the effect's main program from the
+// effect's own text (its fxPre, its fxState), when the effect enables it.
+class MemoryProgramPass : public EffectProgramFamily {
 public:
-    PrePass(EffectHooks& effect, const EffectInputs& inputs) : effect_(&effect), inputs_(&inputs) {}
+    // Builds the program from the configuration's composed text when the effect enables the pass.
+    bool Init(const PassSetup& setup) final;
+    // Nothing when the effect does not enable the pass; else its targets, as PrepareTargets says.
+    Prepared Prepare(FrameState& state) final;
+    int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
 
-    bool Init(const PassSetup& setup) override;
-    Prepared Prepare(FrameState& state) override;
+protected:
+    // `enabled` and `source` name the pass's switch in the effect's memory settings and its
+    // composed text in the configuration.
+    MemoryProgramPass(EffectHooks& effect, const EffectInputs& inputs, bool MemorySettings::*enabled,
+                      std::string FrameworkConfig::*source)
+        : EffectProgramFamily(effect, inputs), enabled_(enabled), source_(source) {}
+    virtual Prepared PrepareTargets(const FrameState& state) = 0;
+    // One draw of the program into `framebuffer`, at the viewport the caller set: the effect's
+    // uniforms, everything a program of `kind` reads, `resolution`, then what `setOwn` sets.
+    template <typename SetOwn>
+    void Draw(const FrameState& state, EffectProgramKind kind, GLuint framebuffer, int resolutionWidth,
+              int resolutionHeight, SetOwn&& setOwn) {
+        ffglex::ScopedFramebuffer target(framebuffer);
+        ffglex::ScopedProgram program(program_.Program());
+        ffglex::ScopedTextureUnits units;
+        effect_->SendEffectUniforms(program_);
+        BindFrame(program_, units, state, kind);
+        SetResolution(program_, resolutionWidth, resolutionHeight);
+        setOwn(program_);
+        quad_->Draw();
+    }
+
+    const ffglex::ScreenQuad* quad_ = nullptr;
+    const MemorySettings* settings_ = nullptr;
+    ffglex::Shader program_;
+    bool drawn_ = false;  // this frame
+
+private:
+    bool MemorySettings::*enabled_;
+    std::string FrameworkConfig::*source_;
+};
+
+class PrePass : public MemoryProgramPass {
+public:
+    PrePass(EffectHooks& effect, const EffectInputs& inputs)
+        : MemoryProgramPass(effect, inputs, &MemorySettings::preEnabled, &FrameworkConfig::preSource) {}
+
     void Run(FrameState& state) override;
     void Release() override;
-    int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
     // The state and main programs read the pre-pass as preTex, with preTexel.
     void DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) override;
     void BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const override;
@@ -85,26 +127,20 @@ public:
     const Target& PrePassTarget() const { return target_; }
 
 private:
-    EffectHooks* effect_;
-    const EffectInputs* inputs_;
-    const ffglex::ScreenQuad* quad_ = nullptr;
-    const MemorySettings* settings_ = nullptr;
-    ffglex::Shader program_;
+    Prepared PrepareTargets(const FrameState& state) override;
+
     ffglex::Uniform preTexel_;
     Target target_;
-    bool drawn_ = false;  // this frame
 };
 
-class StatePass : public PassFamily {
+class StatePass : public MemoryProgramPass {
 public:
-    StatePass(EffectHooks& effect, const EffectInputs& inputs) : effect_(&effect), inputs_(&inputs) {}
+    StatePass(EffectHooks& effect, const EffectInputs& inputs)
+        : MemoryProgramPass(effect, inputs, &MemorySettings::stateEnabled, &FrameworkConfig::stateSource) {}
 
-    bool Init(const PassSetup& setup) override;
-    Prepared Prepare(FrameState& state) override;
     // Its iterations, each reading the last; reads the pre-pass when there is one.
     void Run(FrameState& state) override;
     void Release() override;
-    int ProgramsHeld() const override { return program_.Holds() ? 1 : 0; }
     // The state program (each iteration the last one's result) and the main program read the
     // state as stateTex, with stateTexel and stateDt; the state program its iteration as stateIter.
     void DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) override;
@@ -125,14 +161,10 @@ private:
         ffglex::Uniform stateTexel, stateDt, stateIter;
     };
 
-    EffectHooks* effect_;
-    const EffectInputs* inputs_;
-    const ffglex::ScreenQuad* quad_ = nullptr;
-    const MemorySettings* settings_ = nullptr;
-    ffglex::Shader program_;
+    Prepared PrepareTargets(const FrameState& state) override;
+
     EffectUniforms inEffect_;
     Targets targets_;
-    bool drawn_ = false;  // this frame
 };
 
 }  // namespace zelto

@@ -9,13 +9,13 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
     const GLenum dataType = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
     // A refused allocation (size, out of memory) shows as a GL error, not always as an
     // incomplete framebuffer: the texture reports it.
-    if (!colour_.Create(width, height, internalFormat, GL_RGBA, dataType, nullptr) ||
-        !framebuffer_.Create({colour_.Name()})) {
+    const bool made = colour_.Create(width, height, internalFormat, GL_RGBA, dataType, nullptr) &&
+                      framebuffer_.Create({colour_.Name()});
+    if (made)
+        internalFormat_ = internalFormat;
+    else
         Release();
-        return false;
-    }
-    internalFormat_ = internalFormat;
-    return true;
+    return made;
 }
 
 void RenderTarget::Release() {
