@@ -25,8 +25,6 @@
 
 namespace {
 
-using zelto::DebrisControls;
-using zelto::DebrisInputs;
 using zelto::DebrisPass;
 
 constexpr int kFragment = 2;
@@ -39,8 +37,9 @@ public:
         zelto::FrameworkConfig config;
         config.autoMaterial = 6;
         ok_ = quad_.Create();
-        pass_.Init(config, builder_, quad_);
-        ok_ = ok_ && pass_.Prepare(width, height) && field_.Create(480, 270, GL_RGBA16F);
+        pass_.Init(zelto::PassSetup{config, builder_, quad_});
+        zelto::FrameState frame = Frame(width, height);
+        ok_ = ok_ && pass_.Prepare(frame) == zelto::Prepared::kRuns && field_.Create(480, 270, GL_RGBA16F);
         if (!ok_) return;
         field_.Clear();
         host_ = zelto::host::HostFramebuffer::Create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
@@ -56,7 +55,7 @@ public:
                 t[3] = a;
             }
         {
-            ffglex::ScopedTexture2D bound(pass_.ColourTarget()->Texture());
+            ffglex::ScopedTexture2D bound(pass_.Inspect().colourTarget->Texture());
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_FLOAT, picture.data());
         }
         // 96 live pieces on a grid, moving, some in front, some behind.
@@ -72,7 +71,7 @@ public:
         }
         ok_ = copy_.Compile(zelto::FieldVertexText(),
                             std::string_view(zelto::glsl::kCopy, zelto::glsl::kCopySize),
-                            ffglex::UniformLayout{{}, {{"src", 0}}});
+                            ffglex::UniformLayout({{"src", 0}}));
     }
     ~DebrisScene() {
         pass_.Release();
@@ -86,35 +85,44 @@ public:
     void LoadPieces(bool alive = true) {
         for (int i = 0; i < DebrisPass::kPieceCount; ++i) pieces_[1][static_cast<std::size_t>(i) * 4] = alive ? 0.7f : 0.f;
         for (int s = 0; s < DebrisPass::kStageCount; ++s) {
-            ffglex::ScopedTexture2D bound(pass_.StageTexture(pass_.CurrentSet(), s));
+            const zelto::DebrisInspection seen = pass_.Inspect();
+            ffglex::ScopedTexture2D bound(seen.stageTextures[seen.currentSet][s]);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, DebrisPass::kPieceCount, 1, GL_RGBA, GL_FLOAT, pieces_[s].data());
         }
     }
     void Run(int viewportWidth, int viewportHeight, bool alive = true) {
         LoadPieces(alive);
-        pass_.Prepare(width_, height_);
+        zelto::FrameState frame = Frame(viewportWidth, viewportHeight);
+        frame.outputs.physicsField = zelto::TextureView::Of(field_);
+        frame.outputs.maskField = zelto::TextureView::Of(field_);
+        pass_.Prepare(frame);
         host_.Bind({0, 0, static_cast<std::uint32_t>(viewportWidth), static_cast<std::uint32_t>(viewportHeight)});
-        DebrisInputs inputs;
-        inputs.physicsField = field_.Texture();
-        inputs.maskField = field_.Texture();
-        inputs.viewportWidth = viewportWidth;
-        inputs.viewportHeight = viewportHeight;
-        DebrisControls controls;
-        controls.amount = 1.f;
-        controls.materialOption = kFragment;
-        pass_.Run(controls, inputs);
+        pass_.Run(frame);
         glFinish();
     }
     void Copy() {
         host_.Bind();
         ffglex::ScopedProgram program(copy_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(0, pass_.ColourTarget()->Texture());
+        units.Bind(0, pass_.Inspect().colourTarget->Texture());
         quad_.Draw();
         glFinish();
     }
 
 private:
+    // A "Fragment" frame at the scene's internal size and this host viewport.
+    zelto::FrameState Frame(int viewportWidth, int viewportHeight) const {
+        zelto::FrameState frame;
+        frame.frame.internalWidth = width_;
+        frame.frame.internalHeight = height_;
+        frame.frame.viewportWidth = viewportWidth;
+        frame.frame.viewportHeight = viewportHeight;
+        frame.controls.debris = 1.f;
+        frame.controls.material = kFragment;
+        frame.features.debris = true;
+        return frame;
+    }
+
     int width_, height_;
     bool ok_ = false;
     zelto::PassProgramBuilder builder_;

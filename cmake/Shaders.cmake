@@ -4,6 +4,10 @@
 #   Link it into the target that uses the texts.
 # zelto_validate_glsl(<target> STAGE <vert|frag> FILES <file.glsl>...)
 #   Runs glslangValidator on complete shaders while building <target>.
+# zelto_compose_glsl(<out_var> NAME <file.glsl> FILES <piece.glsl>...)
+#   Joins GLSL pieces into one text at build time (below).
+# zelto_glsl_constants(<out_var> HEADER <file.h> NAME <file.glsl>)
+#   Writes a C++ header's integer constants as a GLSL piece at build time (below).
 find_program(GLSLANG_VALIDATOR glslangValidator)
 
 function(zelto_symbol_for_file file out)
@@ -99,6 +103,24 @@ function(zelto_compose_glsl out_var)
             -P "${PROJECT_SOURCE_DIR}/cmake/ConcatText.cmake"
     DEPENDS ${inputs} "${PROJECT_SOURCE_DIR}/cmake/ConcatText.cmake"
     COMMENT "Composing ${COMPOSE_NAME}"
+    VERBATIM)
+  set(${out_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+# zelto_glsl_constants(<out_var> HEADER <file.h> NAME <file.glsl>)
+#   Writes every "inline constexpr int kName = value;" line of the C++ header as a GLSL constant
+#   into <binary dir>/composed/<file.glsl> at build time, and sets <out_var> to that path, a piece
+#   for zelto_compose_glsl: the C++ and the GLSL then share one definition of each constant.
+function(zelto_glsl_constants out_var)
+  cmake_parse_arguments(CONSTANTS "" "HEADER;NAME" "" ${ARGN})
+  get_filename_component(header "${CONSTANTS_HEADER}" ABSOLUTE)
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/composed/${CONSTANTS_NAME}")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} "-DHEADER=${header}" "-DOUTPUT=${output}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/GlslConstants.cmake"
+    DEPENDS "${header}" "${PROJECT_SOURCE_DIR}/cmake/GlslConstants.cmake"
+    COMMENT "Writing ${CONSTANTS_NAME}"
     VERBATIM)
   set(${out_var} "${output}" PARENT_SCOPE)
 endfunction()

@@ -1,5 +1,6 @@
 #version 410 core
-// Debris programs: the opening every debris shader text is composed from (see CMakeLists.txt).
+// Debris programs: the opening every debris shader text is composed from, before the constants
+// shared with the C++ (see CMakeLists.txt).
 
 // The hash of the simulation and the drawing: a 2D point to [0, 1).
 float h21(vec2 p)
@@ -9,6 +10,3 @@ float h21(vec2 p)
     return fract(p.x * p.y);
 }
 float h(float a, float b) { return h21(vec2(a, b)); }
-
-// Pieces 0..95 live in texel column i of the 96 x 1 state textures.
-const int kPieceCount = 96;

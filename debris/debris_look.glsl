@@ -19,7 +19,7 @@ vec3 unpm(vec4 c, vec3 d) { return c.a > 0.001 ? c.rgb / c.a : d; }
 // atan that is defined at the origin on every driver.
 float satan(float y, float x) { return abs(x) + abs(y) < 1e-20 ? 0.0 : atan(y, x); }
 
-vec4 atlasAt(vec2 tile, vec2 q) { return texture(atlasTex, (tile + q) / vec2(12.0, 8.0)); }
+vec4 atlasAt(vec2 tile, vec2 q) { return texture(atlasTex, (tile + q) / vec2(float(kAtlasColumns), float(kAtlasRows))); }
 
 // The light around a pixel, from the effect's picture: env (straight colour, already weighted)
 // and the floor's colour under it.
@@ -126,7 +126,7 @@ bool pieceLook(int i, PieceFrame f, vec2 uv, vec2 P, out vec4 colour, out vec3 g
     vec2 l = vec2((f.ca * dp.x + f.sa * dp.y) / sz, (-f.sa * dp.x + f.ca * dp.y) / sz);
     vec2 lf = vec2(l.x / fore, l.y);
 
-    vec2 tile = vec2(float(i % 12), float(i / 12));
+    vec2 tile = vec2(float(i % kAtlasColumns), float(i / kAtlasColumns));
     vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
 
     // The shape's cover first, then the colour: most of a reach square lies outside the shape,

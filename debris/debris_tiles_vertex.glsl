@@ -1,6 +1,6 @@
 // Debris drawing over tiles: one instanced draw of a square per tile of tileSize x tileSize
-// pixels; a tile is drawn when the tile mask marks it as the draw selects (tileSelect 1: the
-// marked tiles, 0: the others, 2: every tile). Tiles not drawn collapse to nothing, and their
+// pixels; a tile is drawn when the tile mask marks it as the draw selects (tileSelect
+// kTilesMarked, kTilesUnmarked or kTilesAll). Tiles not drawn collapse to nothing, and their
 // fragments cost nothing. uv runs over the target as the full-screen quad's would.
 uniform sampler2D tileMask;  // one texel per tile, r 1 where some piece may draw
 uniform vec2 targetSize;     // the target drawn into (the host viewport, or the accumulation), in pixels
@@ -13,7 +13,7 @@ void main()
     int columns = int(ceil(targetSize.x / tileSize));
     ivec2 tile = ivec2(gl_InstanceID % columns, gl_InstanceID / columns);
     bool marked = texelFetch(tileMask, tile, 0).r > 0.5;
-    bool drawn = tileSelect == 2 || marked == (tileSelect == 1);
+    bool drawn = tileSelect == kTilesAll || marked == (tileSelect == kTilesMarked);
     vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
     vec2 pixel = min((vec2(tile) + corner) * tileSize, targetSize);
     uv = pixel / targetSize;

@@ -1,12 +1,6 @@
 #include "diagnostics/perf_platform.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "sdk/windows_headers.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

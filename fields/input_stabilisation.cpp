@@ -1,4 +1,4 @@
-// Sections: the decision and targets (Resize), the stabilisation pass, the reveal.
+// Sections: the programs, the decision and targets (Prepare), the stabilisation pass, the reveal.
 #include "fields/input_stabilisation.h"
 
 #include <algorithm>
@@ -9,70 +9,54 @@
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
-namespace {
-
-enum StabiliseUniform { kStabiliseAmin, kStabiliseWarm };
-enum RevealUniform { kRevealTexel, kRevealThr, kRevealDecay, kRevealWarm };
-
-const ffglex::UniformLayout& RevealLayout() {
-    static const ffglex::UniformLayout layout{
-        {"texel", "thr", "decay", "warm"},
-        {{"curTex", units::kPassInput0}, {"prevTex", units::kPassInput1}, {"histTex", units::kPassInput2}}};
-    return layout;
-}
-
-}  // namespace
 
 bool InputStabilisationPass::Init(const PassSetup& setup) {
     config_ = &setup.config;
     builder_ = &setup.builder;
     quad_ = &setup.quad;
-    const ffglex::UniformLayout layout{{"amin", "warm"},
-                                       {{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
+    ffglex::UniformLayout layout({{"inputTexture", units::kPassInput0}, {"prevTex", units::kPassInput1}});
+    uniforms_ = {layout.Add("amin"), layout.Add("warm")};
     // Off at instantiation unless "Scope" is "Person": linked in the background.
-    return builder_->BuildInBackground(program_, kProgram, {glsl::kInputStabilise, glsl::kInputStabiliseSize},
-                                       layout);
+    return program_.Start([&](ffglex::Shader& program) {
+        return builder_->BuildInBackground(program, kProgram, {glsl::kInputStabilise, glsl::kInputStabiliseSize},
+                                           layout);
+    });
+}
+
+bool InputStabilisationPass::StartReveal(bool background) {
+    return revealProgram_.Start([&](ffglex::Shader& program) {
+        ffglex::UniformLayout layout(
+            {{"curTex", units::kPassInput0}, {"prevTex", units::kPassInput1}, {"histTex", units::kPassInput2}});
+        revealUniforms_ = {layout.Add("texel"), layout.Add("thr"), layout.Add("decay"), layout.Add("warm")};
+        const std::string_view text(glsl::kReveal, glsl::kRevealSize);
+        return background ? builder_->BuildInBackground(program, kRevealProgram, text, layout)
+                          : builder_->Build(program, kRevealProgram, text, layout);
+    });
 }
 
 void InputStabilisationPass::StartPrograms() {
-    if (!config_->motionReveal || revealBuildFailed_ || revealProgram_.Holds()) return;
-    if (!builder_->BuildInBackground(revealProgram_, kRevealProgram, {glsl::kReveal, glsl::kRevealSize},
-                                     RevealLayout()))
-        revealBuildFailed_ = true;
+    if (config_->motionReveal) StartReveal(/*background=*/true);
 }
 
 bool InputStabilisationPass::SettleLinks() {
-    if (program_.IsPending()) StabiliserReady();
-    if (revealProgram_.IsPending() && Readiness(revealProgram_) == ProgramReadiness::kFailed) revealBuildFailed_ = true;
-    return !program_.IsPending() && !revealProgram_.IsPending();
+    program_.Poll();
+    revealProgram_.Poll();
+    return !program_.Linking() && !revealProgram_.Linking();
 }
 
-bool InputStabilisationPass::StabiliserReady() {
-    switch (Readiness(program_)) {
-        case ProgramReadiness::kReady:
-            return true;
-        case ProgramReadiness::kFailed:
-            stabiliserFailed_ = true;
-            return false;
-        default:
-            return false;
-    }
-}
-
-bool InputStabilisationPass::Prepare(const FrameState& state) {
+Prepared InputStabilisationPass::Prepare(FrameState& state) {
     const FrameContext& frame = state.frame;
-    const FrameControls& controls = state.controls;
+    const FrameFeatures& features = state.features;
     runs_ = false;
     revealRuns_ = false;
     // ---- Decision. A restart after a pause begins cold: the pair's previous member is stale.
-    const bool person = controls.scope >= 0.5f;
-    const bool smoothing = person && controls.edgeSmooth > 0.001f;
-    const bool revealWanted = config_->motionReveal && controls.motionMode > 0.5f && controls.motion > 0.001f;
+    const bool smoothing = features.personScope && features.edgeSmoothing;
+    const bool revealWanted = features.motionReveal;
     // Until its program is linked (or when it failed to build) the frame goes unstabilised.
-    if ((!smoothing && !revealWanted) || stabiliserFailed_ || !StabiliserReady()) {
+    if ((!smoothing && !revealWanted) || program_.Poll() != LateProgram::State::kReady) {
         active_ = false;
         revealActive_ = false;
-        return true;
+        return Prepared::kRuns;
     }
     if (!active_) {
         warmUp_.Restart();
@@ -87,7 +71,7 @@ bool InputStabilisationPass::Prepare(const FrameState& state) {
     const ffgl::TextureInfo& input = *frame.hostInput;
     int width = std::max(1, static_cast<int>(input.hardwareWidth));
     int height = std::max(1, static_cast<int>(input.hardwareHeight));
-    if (frame.renderScale < 0.999f) {
+    if (features.reducedScale) {
         width = std::min(width, frame.internalWidth);
         height = std::min(height, frame.internalHeight);
     }
@@ -98,7 +82,7 @@ bool InputStabilisationPass::Prepare(const FrameState& state) {
         height_ = 0;
         warmUp_.Restart();
         revealWarmUp_.Restart();
-        if (!pair_.Create(width, height, GL_RGBA8)) return true;  // host input this frame; retried next
+        if (!pair_.Create(width, height, GL_RGBA8)) return Prepared::kRuns;  // host input this frame; retried next
         // A cold frame still reads the previous colour where the current alpha is tiny.
         pair_.Clear();
         width_ = width;
@@ -106,26 +90,20 @@ bool InputStabilisationPass::Prepare(const FrameState& state) {
     }
     runs_ = true;
     revealRuns_ = revealWanted && PrepareReveal(width, height);
-    return true;
+    return Prepared::kRuns;
 }
 
 bool InputStabilisationPass::PrepareReveal(int width, int height) {
     // A failed build is remembered until the GL resources are released; while the program
     // links in the background there is no reveal. One not started yet is built now.
-    if (revealBuildFailed_) return false;
-    switch (Readiness(revealProgram_)) {
-        case ProgramReadiness::kReady:
+    switch (revealProgram_.Poll()) {
+        case LateProgram::State::kReady:
             break;
-        case ProgramReadiness::kLinking:
+        case LateProgram::State::kLinking:
+        case LateProgram::State::kFailed:
             return false;
-        case ProgramReadiness::kFailed:
-            revealBuildFailed_ = true;
-            return false;
-        case ProgramReadiness::kNotStarted:
-            if (!builder_->Build(revealProgram_, kRevealProgram, {glsl::kReveal, glsl::kRevealSize}, RevealLayout())) {
-                revealBuildFailed_ = true;
-                return false;
-            }
+        case LateProgram::State::kNotStarted:
+            if (!StartReveal(/*background=*/false)) return false;
             break;
     }
     if (!revealPair_.Present()) {
@@ -143,21 +121,34 @@ bool InputStabilisationPass::PrepareReveal(int width, int height) {
 void InputStabilisationPass::Run(FrameState& state) {
     const FrameContext& frame = state.frame;
     if (runs_) RunPasses(frame, state.controls);
-    state.fields.input = runs_ ? pair_.Current().Texture() : frame.inputTexture;
-    state.revealField = revealPair_.Present() ? RevealField().Texture() : 0;
+    const ffgl::TextureInfo& host = *frame.hostInput;
+    state.outputs.input = runs_ ? TextureView::Of(pair_.Current())
+                                : TextureView{frame.inputTexture, static_cast<int>(host.hardwareWidth),
+                                              static_cast<int>(host.hardwareHeight)};
+}
+
+void InputStabilisationPass::DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) {
+    // The reveal sampler always names its unit: left at its default it would read the input
+    // on unit 0 as motion. Without a reveal field the unit is empty and reads no motion.
+    if (config.motionReveal) layout.AddSampler("revealField", kRevealFieldUnit);
+}
+
+void InputStabilisationPass::BindEffectInputs(const FrameState&, const EffectProgramDraw& draw) const {
+    if (draw.kind == EffectProgramKind::kMain && config_->motionReveal && revealPair_.Present())
+        draw.units.Bind(kRevealFieldUnit, RevealField().Texture());
 }
 
 void InputStabilisationPass::RunPasses(const FrameContext& frame, const FrameControls& controls) {
     {
         ffglex::ScopedFramebuffer target(pair_.Next().Framebuffer());
         ffglex::ScopedViewport viewport(0, 0, width_, height_);
-        ffglex::ScopedProgram program(program_.Program());
+        ffglex::ScopedProgram program(program_.Shader().Program());
         ffglex::ScopedTextureUnits units;
         units.Bind(units::kPassInput0, frame.inputTexture);
         units.Bind(units::kPassInput1, pair_.Current().Texture());
         // Unlike the mask field, "Edge_Smooth" applies whatever its value: at 0 the weight is 1.
-        program_.SetFloat(kStabiliseAmin, SmoothingWeight(controls.edgeSmooth, frame.previousFrameStepSeconds));
-        program_.SetFloat(kStabiliseWarm, warmUp_.Warm() ? 1.f : 0.f);
+        program_.Shader().SetFloat(uniforms_.amin, SmoothingWeight(controls.edgeSmooth, frame.previousFrameStepSeconds));
+        program_.Shader().SetFloat(uniforms_.warm, warmUp_.Warm() ? 1.f : 0.f);
         quad_->Draw();
     }
     pair_.Flip();
@@ -170,19 +161,20 @@ void InputStabilisationPass::RunReveal(const FrameContext& frame, const FrameCon
     {
         ffglex::ScopedFramebuffer target(revealPair_.Next().Framebuffer());
         ffglex::ScopedViewport viewport(0, 0, width_, height_);
-        ffglex::ScopedProgram program(revealProgram_.Program());
+        const ffglex::Shader& reveal = revealProgram_.Shader();
+        ffglex::ScopedProgram program(reveal.Program());
         ffglex::ScopedTextureUnits units;
         // After the flip the stabilised pair's other member is the previous frame.
         units.Bind(units::kPassInput0, pair_.Current().Texture());
         units.Bind(units::kPassInput1, pair_.Previous().Texture());
         units.Bind(units::kPassInput2, revealPair_.Current().Texture());
-        revealProgram_.SetVec2(kRevealTexel, 1.f / static_cast<float>(width_), 1.f / static_cast<float>(height_));
-        revealProgram_.SetFloat(kRevealThr, 0.14f - 0.11f * controls.motionSens);
-        revealProgram_.SetFloat(kRevealDecay, FrameDecay(controls.motionDecay, frame.previousFrameStepSeconds));
+        reveal.SetVec2(revealUniforms_.texel, 1.f / static_cast<float>(width_), 1.f / static_cast<float>(height_));
+        reveal.SetFloat(revealUniforms_.thr, 0.14f - 0.11f * controls.motionSens);
+        reveal.SetFloat(revealUniforms_.decay, FrameDecay(controls.motionDecay, frame.previousFrameStepSeconds));
         // Both frames compared must be valid stabilised frames: the stabilisation countdown
         // has already been stepped for this frame.
         const bool warm = revealWarmUp_.Warm() && warmUp_.Warm();
-        revealProgram_.SetFloat(kRevealWarm, warm ? 1.f : 0.f);
+        reveal.SetFloat(revealUniforms_.warm, warm ? 1.f : 0.f);
         quad_->Draw();
     }
     revealPair_.Flip();
@@ -200,8 +192,6 @@ void InputStabilisationPass::Release() {
     runs_ = false;
     revealActive_ = false;
     revealRuns_ = false;
-    revealBuildFailed_ = false;
-    stabiliserFailed_ = false;
 }
 
 }  // namespace zelto

@@ -7,75 +7,64 @@
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
-namespace {
-
-// Mask modes shared with the shader: input alpha, luma key, whole frame.
-constexpr float kMaskModeFullFrame = 2.f;
-
-// Each program's uniforms, by index into its layout.
-enum MaskUniform { kMaskMaxUV, kMaskFieldTexel, kMaskMode, kMaskLumaKey };
-enum BlurUniform { kBlurDir, kBlurPassIndex };
-enum StabiliserUniform { kStabiliserAmin, kStabiliserWarm };
-
-}  // namespace
 
 bool MaskFieldPass::Init(const PassSetup& setup) {
     quad_ = &setup.quad;
     const PassProgramBuilder& builder = setup.builder;
-    const ffglex::UniformLayout mask{{"maxUV", "fieldTexel", "maskMode", "lumaKey"},
-                                     {{"inputTexture", units::kPassInput0}}};
-    const ffglex::UniformLayout blur{{"dir", "passIndex"}, {{"src", units::kPassInput0}}};
-    const ffglex::UniformLayout stabiliser{{"amin", "warm"},
-                                           {{"curTex", units::kPassInput0}, {"prevTex", units::kPassInput1}}};
+    ffglex::UniformLayout mask({{"inputTexture", units::kPassInput0}});
+    mask_ = {mask.Add("maxUV"), mask.Add("fieldTexel"), mask.Add("maskMode"), mask.Add("lumaKey")};
+    ffglex::UniformLayout blur({{"src", units::kPassInput0}});
+    blur_ = {blur.Add("dir"), blur.Add("passIndex")};
+    ffglex::UniformLayout stabiliser({{"curTex", units::kPassInput0}, {"prevTex", units::kPassInput1}});
+    stabiliser_ = {stabiliser.Add("amin"), stabiliser.Add("warm")};
     return builder.Build(maskProgram_, kMaskProgram, {glsl::kMask, glsl::kMaskSize}, mask) &&
            builder.Build(blurProgram_, kBlurProgram, {glsl::kSeparableBlur, glsl::kSeparableBlurSize}, blur) &&
            builder.Build(stabiliserProgram_, kStabiliserProgram, {glsl::kFieldStabilise, glsl::kFieldStabiliseSize},
                          stabiliser);
 }
 
-bool MaskFieldPass::ReadyAt(int fieldHeight) const {
+bool MaskFieldPass::TargetsAt(int fieldHeight) const {
     return maskField_.Present() && blurScratch_.Present() && stabilised_.Present() &&
            maskField_.Height() == fieldHeight;
 }
 
-bool MaskFieldPass::ResizeTargets(int fieldHeight) {
-    ReleaseTargets();
-    const bool made = maskField_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) &&
-                      blurScratch_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) &&
-                      stabilised_.Create(kFieldWidth, fieldHeight, GL_RGBA16F);
-    if (!made) {
-        ReleaseTargets();
+bool MaskFieldPass::MakeTargets(int fieldHeight) {
+    if (!maskField_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) ||
+        !blurScratch_.Create(kFieldWidth, fieldHeight, GL_RGBA16F) ||
+        !stabilised_.Create(kFieldWidth, fieldHeight, GL_RGBA16F))
         return false;
-    }
     // Cleared so that nothing undefined is ever read, including by the first cold frames.
     maskField_.Clear();
     blurScratch_.Clear();
     stabilised_.Clear();
-    warmUp_.Restart();
     return true;
 }
 
-void MaskFieldPass::Run(FrameState& state) {
-    if (state.fieldsWanted) RunPasses(state);
-    state.fields.mask = Field().Texture();
+void MaskFieldPass::DeclareEffectInputs(const FrameworkConfig&, ffglex::UniformLayout& layout) {
+    layout.AddSampler("maskField", kEffectUnit);
+    fieldTexelInEffect_ = layout.Add("fieldTexel");
 }
 
-void MaskFieldPass::RunPasses(const FrameState& state) {
+void MaskFieldPass::BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const {
+    draw.units.Bind(kEffectUnit, state.outputs.maskField.texture);
+    draw.program.SetVec2(fieldTexelInEffect_, state.frame.fieldTexelX, state.frame.fieldTexelY);
+}
+
+void MaskFieldPass::Draw(const FrameState& state) {
     const FrameContext& frame = state.frame;
     const FrameControls& controls = state.controls;
     const ffglex::ScreenQuad& quad = *quad_;
     ffglex::ScopedViewport viewport(0, 0, kFieldWidth, frame.fieldHeight);
-    // "Full Frame" scope makes the whole picture the subject, whatever the mask source says.
-    const float maskMode = controls.scope < 0.5f ? kMaskModeFullFrame : controls.maskSource;
     {
         ffglex::ScopedFramebuffer target(maskField_.Framebuffer());
         ffglex::ScopedProgram program(maskProgram_.Program());
         ffglex::ScopedTextureUnits units;
-        units.Bind(units::kPassInput0, state.fields.input);
-        maskProgram_.SetVec2(kMaskMaxUV, frame.maxU, frame.maxV);
-        maskProgram_.SetVec2(kMaskFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
-        maskProgram_.SetFloat(kMaskMode, maskMode);
-        maskProgram_.SetFloat(kMaskLumaKey, controls.lumaKey);
+        units.Bind(units::kPassInput0, state.outputs.input.texture);
+        maskProgram_.SetVec2(mask_.maxUV, frame.maxU, frame.maxV);
+        maskProgram_.SetVec2(mask_.fieldTexel, frame.fieldTexelX, frame.fieldTexelY);
+        // "Full Frame" scope makes the whole picture the subject, whatever the mask source says.
+        maskProgram_.SetFloat(mask_.maskMode, state.features.maskMode);
+        maskProgram_.SetFloat(mask_.lumaKey, controls.lumaKey);
         quad.Draw();
     }
 
@@ -95,8 +84,8 @@ void MaskFieldPass::RunPasses(const FrameState& state) {
             ffglex::ScopedFramebuffer target(blur.destination.Framebuffer());
             ffglex::ScopedTextureUnits units;
             units.Bind(units::kPassInput0, blur.source.Texture());
-            blurProgram_.SetVec2(kBlurDir, blur.dirX, blur.dirY);
-            blurProgram_.SetFloat(kBlurPassIndex, blur.passIndex);
+            blurProgram_.SetVec2(blur_.dir, blur.dirX, blur.dirY);
+            blurProgram_.SetFloat(blur_.passIndex, blur.passIndex);
             quad.Draw();
         }
     }
@@ -109,10 +98,10 @@ void MaskFieldPass::RunPasses(const FrameState& state) {
         units.Bind(units::kPassInput1, stabilised_.Current().Texture());
         // Above 0.001 only; below it the field is taken as it is. The previous frame's step:
         // the update comes later in the fields stage.
-        stabiliserProgram_.SetFloat(kStabiliserAmin, controls.edgeSmooth > 0.001f
-                                                         ? SmoothingWeight(controls.edgeSmooth, frame.previousFrameStepSeconds)
-                                                         : 1.f);
-        stabiliserProgram_.SetFloat(kStabiliserWarm, warmUp_.Warm() ? 1.f : 0.f);
+        stabiliserProgram_.SetFloat(stabiliser_.amin, state.features.edgeSmoothing
+                                                          ? SmoothingWeight(controls.edgeSmooth, frame.previousFrameStepSeconds)
+                                                          : 1.f);
+        stabiliserProgram_.SetFloat(stabiliser_.warm, warmUp_.Warm() ? 1.f : 0.f);
         quad.Draw();
     }
     stabilised_.Flip();
@@ -125,11 +114,10 @@ void MaskFieldPass::ReleaseTargets() {
     stabilised_.Release();
 }
 
-void MaskFieldPass::Release() {
+void MaskFieldPass::ReleasePrograms() {
     maskProgram_.Release();
     blurProgram_.Release();
     stabiliserProgram_.Release();
-    ReleaseTargets();
 }
 
 int MaskFieldPass::ProgramsHeld() const {

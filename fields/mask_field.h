@@ -7,9 +7,6 @@
 
 #include "fields/field_pass.h"
 #include "pass_core/ping_pong.h"
-#include "sdk/render_target.h"
-#include "sdk/screen_quad.h"
-#include "sdk/shader.h"
 
 namespace zelto {
 
@@ -22,12 +19,11 @@ public:
 
     // Builds the mask, blur and field-stabiliser programs; false at the first that fails.
     bool Init(const PassSetup& setup) override;
-    bool ResizeTargets(int fieldHeight) override;
-    bool ReadyAt(int fieldHeight) const override;
-    // Reads the frame's input (stabilised when that pass ran); adds the mask field.
-    void Run(FrameState& state) override;
-    void ReleaseTargets() override;
-    void Release() override;
+    int ProgramsHeld() const override;
+    // The effect programs read the field as maskField on this unit, with fieldTexel.
+    static constexpr int kEffectUnit = 1;
+    void DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) override;
+    void BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const override;
 
     // The stabilised mask field every later pass reads: r coverage, g small blur, b wide blur,
     // a luma.
@@ -35,19 +31,37 @@ public:
     const ffglex::RenderTarget& UnstabilisedField() const { return maskField_; }
     const ffglex::RenderTarget& BlurScratch() const { return blurScratch_; }
     const WarmUp& StabilisationWarmUp() const { return warmUp_; }
-    int ProgramsHeld() const override;
 
 private:
-    void RunPasses(const FrameState& state);
+    bool MakeTargets(int fieldHeight) override;
+    bool TargetsAt(int fieldHeight) const override;
+    void ReleaseTargets() override;
+    void ReleasePrograms() override;
+    // Reads the frame's input (stabilised when that pass ran).
+    void Draw(const FrameState& state) override;
+    void Publish(FrameOutputs& outputs) const override { outputs.maskField = TextureView::Of(Field()); }
+
+    struct MaskUniforms {
+        ffglex::Uniform maxUV, fieldTexel, maskMode, lumaKey;
+    };
+    struct BlurUniforms {
+        ffglex::Uniform dir, passIndex;
+    };
+    struct StabiliserUniforms {
+        ffglex::Uniform amin, warm;
+    };
 
     const ffglex::ScreenQuad* quad_ = nullptr;
     ffglex::Shader maskProgram_;
     ffglex::Shader blurProgram_;
     ffglex::Shader stabiliserProgram_;
+    MaskUniforms mask_;
+    BlurUniforms blur_;
+    StabiliserUniforms stabiliser_;
     ffglex::RenderTarget maskField_;
     ffglex::RenderTarget blurScratch_;
     PingPongPair stabilised_;
-    WarmUp warmUp_;
+    ffglex::Uniform fieldTexelInEffect_;  // fieldTexel in the effect programs
 };
 
 }  // namespace zelto

@@ -7,19 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "pass_core/framework_config.h"
+
 namespace zelto {
-
-struct CompositionSwitches {
-    bool genericInertia = false;
-    bool make3D = false;
-    bool motionReveal = false;
-    bool brandEnabled = false;
-};
-
-// What the composition does with the built-ins the effect's own text calls: the framework's
-// effects have the risky ones guarded (safe_builtins.h); an effect that runs a shader written
-// for GLSL elsewhere keeps GLSL's meaning, which its author relied on.
-enum class EffectBuiltins { kGuarded, kAsWritten };
 
 // The four FX_ defines and the framework declarations that open every main program.
 std::string SwitchBlock(const CompositionSwitches& switches);

@@ -20,7 +20,7 @@ std::string DisplayNameOf(std::string name) {
 
 }  // namespace
 
-void FXBase::AddFrameworkParameters(std::string_view source, InertiaHandling inertia, FrameworkConfig& config) {
+void FXBase::AddFrameworkParameters(std::string_view source, FrameworkConfig& config) {
     // An effect with its own "Motion_Sens" owns its motion controls.
     if (FindParam("Motion_Sens") == nullptr) {
         config.motionReveal = true;
@@ -32,7 +32,7 @@ void FXBase::AddFrameworkParameters(std::string_view source, InertiaHandling ine
     }
     // An effect that reads the body velocity or mentions inertia handles inertia itself, unless
     // it says the framework's applies whatever its text holds.
-    config.genericInertia = inertia == InertiaHandling::kFramework ||
+    config.genericInertia = config.inertia == InertiaHandling::kFramework ||
                             (source.find("bodyVel") == std::string_view::npos &&
                              source.find("inertia") == std::string_view::npos);
     if (config.make3D) AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.f, 1.f}));

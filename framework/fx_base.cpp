@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/effect_uniforms.h"
+#include "framework/composition.h"
 #include "sdk/plugin_dispatch.h"
 
 namespace zelto {
@@ -18,25 +18,20 @@ FXBase::~FXBase() = default;
 
 void FXBase::SetupFramework(const FrameworkOptions& options) {
     FrameworkConfig config;
-    config.make3D = options.make3D;
+    static_cast<FrameworkOptions&>(config) = options;
+    config.source = {};  // composed below, not kept
     config.autoMaterial = std::clamp(options.autoMaterial, 0, kDebrisMaterialCount - 1);
-    config.scope = options.scope;
-    config.brandEnabled = options.brand;
-    config.memory = options.memory;
-    config.memory.historyCount = std::clamp(config.memory.historyCount, 0, MemoryTextures::kHistorySlots);
+    config.memory.historyCount = std::clamp(config.memory.historyCount, 0, kHistorySlots);
     config.memory.stateIterations = std::max(1, config.memory.stateIterations);
-    AddFrameworkParameters(options.source, options.inertia, config);
+    AddFrameworkParameters(options.source, config);
     ResolveControlIndices();
+    config.featureSwitches = ResolveFeatureSwitches(options.featureSwitches);
 
-    CompositionSwitches switches;
-    switches.genericInertia = config.genericInertia;
-    switches.make3D = config.make3D;
-    switches.motionReveal = config.motionReveal;
-    switches.brandEnabled = config.brandEnabled;
-    SetFragmentShader(ComposeMainText(options.source, switches, options.builtins));
+    SetFragmentShader(ComposeMainText(options.source, config.Switches(), options.builtins));
+    config.mainSource = FragmentText();
     if (config.memory.preEnabled) config.preSource = ComposePreText(options.source);
     if (config.memory.stateEnabled) config.stateSource = ComposeStateText(options.source);
-    pipeline_.Setup(config, switches, FragmentText(), ResolveFeatureSwitches(options.featureSwitches));
+    pipeline_.Setup(config);
 }
 
 std::vector<std::string> FXBase::ResolveFeatureSwitches(const std::vector<std::string>& names) {
@@ -53,17 +48,7 @@ std::vector<std::string> FXBase::ResolveFeatureSwitches(const std::vector<std::s
     return known;
 }
 
-void FXBase::AddEffectUniforms(ffglex::UniformLayout& layout) {
-    const FrameworkConfig& config = Config();
-    FrameworkSamplers samplers;
-    samplers.motionField = config.motionAnalysis;
-    samplers.inertiaField = config.genericInertia;
-    samplers.revealField = config.motionReveal;
-    samplers.history = config.memory.historyCount > 0;
-    samplers.stateTex = config.memory.stateEnabled;
-    samplers.preTex = config.memory.preEnabled;
-    AddFrameworkUniforms(layout, samplers);
-}
+void FXBase::AddEffectUniforms(ffglex::UniformLayout& layout) { pipeline_.DeclareEffectInputs(layout); }
 
 bool FXBase::BuildEffectProgram(ffglex::Shader& program, const std::string& composedText, EffectProgram kind) {
     if (kind == EffectProgram::kMainVariant)
@@ -90,7 +75,7 @@ ffgl::Value FXBase::RenderFrame(const ffgl::ProcessFrame& frame) {
     host.time = HostTime();
     host.timeUnitSeconds = HostTimeUnitSeconds();
     host.barPhase = HostBarPhase();
-    return pipeline_.RenderFrame(frame, host, controls_, shader_);
+    return pipeline_.RenderFrame(frame, host, controls_);
 }
 
 void FXBase::ReleaseGLResources() { pipeline_.ReleaseGL(); }

@@ -16,7 +16,6 @@
 #include "pass_core/framework_config.h"
 #include "framework/effect_hooks.h"
 #include "framework/frame_pipeline.h"
-#include "framework/framework_options.h"
 #include "sdk/effect.h"
 
 namespace zelto {
@@ -38,7 +37,9 @@ public:
 
     // EffectHooks: the programs built like the main program.
     bool BuildEffectProgram(ffglex::Shader& program, const std::string& composedText, EffectProgram kind) final;
+    const ffglex::Shader& GeneralMainProgram() const final { return shader_; }
     void SendEffectUniforms(const ffglex::Shader& program) final;
+    const ffglqs::StandardUniforms& Standard() const final { return ffglqs::Plugin::Standard(); }
 
 protected:
     // Called once, at the end of the effect's constructor, after its own parameters: adds the
@@ -59,7 +60,7 @@ private:
     };
 
     // Adds the framework's parameters and derives the switches that depend on them into `config`.
-    void AddFrameworkParameters(std::string_view source, InertiaHandling inertia, FrameworkConfig& config);
+    void AddFrameworkParameters(std::string_view source, FrameworkConfig& config);
     // The effect's feature switches that name one of its parameters, at most the limit.
     std::vector<std::string> ResolveFeatureSwitches(const std::vector<std::string>& names);
     void ResolveControlIndices();

@@ -2,30 +2,20 @@
 
 #include <algorithm>
 
+#include "framework/composition.h"
+
 namespace zelto {
 
-void MainVariants::Setup(const CompositionSwitches& general, const std::string& generalText,
-                         const std::vector<std::string>& effectSwitches) {
-    general_ = general;
-    effectSwitches_.assign(effectSwitches.begin(),
-                           effectSwitches.begin() + std::min<std::size_t>(effectSwitches.size(), kMaxEffectSwitches));
-    generalSet_ = (general.genericInertia ? kFeatureInertia : 0) | (general.make3D ? kFeatureStudio3D : 0) |
-                  (general.motionReveal ? kFeatureReveal : 0);
-    for (std::size_t i = 0; i < effectSwitches_.size(); ++i) generalSet_ |= kFirstEffectSwitch << i;
+void MainVariants::Setup(const FrameworkConfig& config) {
+    general_ = config.Switches();
+    const std::vector<std::string>& switches = config.featureSwitches;
+    effectSwitches_.assign(switches.begin(),
+                           switches.begin() + std::min<std::size_t>(switches.size(), kMaxEffectSwitches));
+    generalSet_ = CompiledFeatures(config);
     // The general text opens with its switch block; a variant replaces only that.
-    const std::size_t blockSize = SwitchBlock(general).size();
+    const std::size_t blockSize = SwitchBlock(general_).size();
+    const std::string& generalText = config.mainSource;
     generalBody_ = generalText.size() >= blockSize ? generalText.substr(blockSize) : std::string();
-}
-
-MainFeatureSet MainVariants::Wanted(const MainFeatureControls& controls) const {
-    // The same comparisons as the wrapper main's, in float.
-    MainFeatureSet set = 0;
-    if (controls.inertia > 0.f) set |= kFeatureInertia;
-    if (controls.studio3D > 0.001f) set |= kFeatureStudio3D;
-    if (controls.motionMode > 0.5f && controls.motion > 0.001f) set |= kFeatureReveal;
-    for (int i = 0; i < controls.effectSwitchCount && i < kMaxEffectSwitches; ++i)
-        if (controls.effectSwitches[i] != 0.f) set |= kFirstEffectSwitch << i;
-    return set & generalSet_;
 }
 
 std::string MainVariants::VariantText(MainFeatureSet set) const {
@@ -42,17 +32,19 @@ std::string MainVariants::VariantText(MainFeatureSet set) const {
     return text + generalBody_;
 }
 
-ffglex::Shader* MainVariants::Select(MainFeatureSet wanted, EffectHooks& effect) {
+const ffglex::Shader* MainVariants::Select(MainFeatureSet wanted, EffectHooks& effect) {
     PollLinking();
     ++selects_;
     selected_ = generalSet_;
-    if (wanted == generalSet_ || Failed(wanted)) return nullptr;  // a failed set: the general program draws
+    wanted &= generalSet_;
+    if (wanted == generalSet_) return nullptr;
     for (Variant& variant : variants_) {
         if (variant.set != wanted) continue;
         variant.lastUse = selects_;
-        if (!variant.program.IsReady()) return nullptr;  // linking
+        // A failed set: the general program draws. One linking: it draws until it is linked.
+        if (!variant.program.Ready()) return nullptr;
         selected_ = wanted;
-        return &variant.program;
+        return &variant.program.Shader();
     }
     // Never more than one link at a time: a set wanted meanwhile waits for its turn.
     if (linking_ != nullptr) return nullptr;
@@ -60,22 +52,22 @@ ffglex::Shader* MainVariants::Select(MainFeatureSet wanted, EffectHooks& effect)
     Variant& variant = variants_.emplace_back();
     variant.set = wanted;
     variant.lastUse = selects_;
-    if (effect.BuildEffectProgram(variant.program, VariantText(wanted), EffectProgram::kMainVariant)) {
+    if (variant.program.Start([&](ffglex::Shader& program) {
+            return effect.BuildEffectProgram(program, VariantText(wanted), EffectProgram::kMainVariant);
+        }))
         linking_ = &variant;
-    } else {
-        failed_.push_back(wanted);
-        variants_.pop_back();
-    }
     // Drawn from the next frame on, so that a link finished at once and the variant's first
     // draw do not fall into one frame.
     return nullptr;
 }
 
 void MainVariants::EvictBeyondCap() {
-    while (static_cast<int>(variants_.size()) >= kMaxVariantsHeld) {
+    auto holding = [](const Variant& variant) { return variant.program.Holds(); };
+    while (std::count_if(variants_.begin(), variants_.end(), holding) >= kMaxVariantsHeld) {
         auto oldest = variants_.end();
         for (auto it = variants_.begin(); it != variants_.end(); ++it)
-            if (&*it != linking_ && (oldest == variants_.end() || it->lastUse < oldest->lastUse)) oldest = it;
+            if (holding(*it) && &*it != linking_ && (oldest == variants_.end() || it->lastUse < oldest->lastUse))
+                oldest = it;
         if (oldest == variants_.end()) return;
         oldest->program.Release();
         variants_.erase(oldest);
@@ -83,31 +75,23 @@ void MainVariants::EvictBeyondCap() {
 }
 
 bool MainVariants::Failed(MainFeatureSet set) const {
-    return std::find(failed_.begin(), failed_.end(), set) != failed_.end();
+    return std::any_of(variants_.begin(), variants_.end(),
+                       [set](const Variant& variant) { return variant.set == set && variant.program.Failed(); });
 }
 
 void MainVariants::PollLinking() {
-    if (linking_ == nullptr) return;
-    const ffglex::ProgramStatus status = linking_->program.Poll();
-    if (status == ffglex::ProgramStatus::kLinking) return;
-    if (status == ffglex::ProgramStatus::kFailed) {
-        failed_.push_back(linking_->set);
-        variants_.remove_if([this](const Variant& variant) { return &variant == linking_; });
-    }
-    linking_ = nullptr;
+    if (linking_ != nullptr && linking_->program.Poll() != LateProgram::State::kLinking) linking_ = nullptr;
 }
 
 void MainVariants::Release() {
     for (Variant& variant : variants_) variant.program.Release();
     variants_.clear();
-    failed_.clear();
     linking_ = nullptr;
 }
 
 int MainVariants::VariantsHeld() const {
-    int held = 0;
-    for (const Variant& variant : variants_) held += variant.program.IsReady() || variant.program.IsPending() ? 1 : 0;
-    return held;
+    return static_cast<int>(
+        std::count_if(variants_.begin(), variants_.end(), [](const Variant& v) { return v.program.Holds(); }));
 }
 
 }  // namespace zelto

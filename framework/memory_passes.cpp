@@ -1,11 +1,11 @@
-// Sections: sizes, bindings, history, pre-pass, state.
+// Sections: sizes, history, pre-pass, state.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "framework/memory_passes.h"
 
 #include "pass_core/texture_units.h"
-#include "framework/effect_uniforms.h"
 #include "framework_glsl.h"
 
 namespace zelto {
@@ -13,37 +13,10 @@ namespace {
 
 constexpr double kMemoryAreaCap = 2073600.0;  // 1920 x 1080
 
-namespace u = effect_uniforms;
-enum HistoryUniform { kHistoryMaxUV };
-
-// The inputs the pre-pass and state programs share with the main program: the standard and
-// parameter uniforms, the input, the mask field, the motion and physics fields.
-void BindEffectInputs(EffectHooks& effect, const ffglex::Shader& program, ffglex::ScopedTextureUnits& units,
-                      const FrameState& state) {
-    const FrameContext& frame = state.frame;
-    const FieldTextures& fields = state.fields;
-    effect.SendEffectUniforms(program);
-    units.Bind(units::kInput, fields.input);
-    program.SetVec2(u::kMaxUV, frame.maxU, frame.maxV);
-    units.Bind(units::kMaskField, fields.mask);
-    program.SetVec2(u::kFieldTexel, frame.fieldTexelX, frame.fieldTexelY);
-    program.SetFloat(u::kBeatClock, frame.beatClock);
-    if (fields.motion != 0) units.Bind(units::kMotionField, fields.motion);
-    units.Bind(units::kPhysField, fields.physics);
-}
-
-// The state and pre-pass textures, with their uniforms, where they exist.
-void BindStateAndPre(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const MemoryTextures& memory) {
-    if (memory.state != 0) {
-        units.Bind(units::kStateTex, memory.state);
-        program.SetVec2(u::kStateTexel, memory.stateTexelX, memory.stateTexelY);
-        program.SetFloat(u::kStateDt, memory.stateStepSeconds);
-    }
-    if (memory.pre != 0) {
-        units.Bind(units::kPreTex, memory.pre);
-        program.SetVec2(u::kPreTexel, memory.preTexelX, memory.preTexelY);
-    }
-}
+// The memory passes' units in the effect programs.
+constexpr int kPreUnit = 4;
+constexpr int kStateUnit = 8;
+constexpr int kFirstHistoryUnit = 9;  // echoTex0..echoTex3 on 9..12
 
 int RoundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -81,16 +54,6 @@ void PrePassSize(int internalWidth, int internalHeight, float scale, double pixe
     CapArea(width, height, std::max(4096.0, pixelCap));
 }
 
-void BindMemoryTextures(const ffglex::Shader& program, ffglex::ScopedTextureUnits& units, const MemoryTextures& memory) {
-    if (memory.historyCount > 0) {
-        for (int i = 0; i < MemoryTextures::kHistorySlots; ++i) units.Bind(units::kEchoFirst + i, memory.history[i]);
-        program.SetVec4(u::kEchoAge, memory.historyAges[0], memory.historyAges[1], memory.historyAges[2],
-                        memory.historyAges[3]);
-        program.SetInt(u::kEchoCount, memory.historyCount);
-    }
-    BindStateAndPre(program, units, memory);
-}
-
 // ---------------------------------------------------------------- history
 bool HistoryPass::Init(const PassSetup& setup) {
     quad_ = &setup.quad;
@@ -98,12 +61,13 @@ bool HistoryPass::Init(const PassSetup& setup) {
     scale_ = setup.config.memory.historyScale;
     interval_ = setup.config.memory.historyInterval;
     if (count_ <= 0) return true;
-    const ffglex::UniformLayout layout{{"maxUV"}, {{"inputTexture", units::kPassInput0}}};
+    ffglex::UniformLayout layout({{"inputTexture", units::kPassInput0}});
+    maxUV_ = layout.Add("maxUV");
     return setup.builder.Build(program_, kProgram, {glsl::kHistoryCopy, glsl::kHistoryCopySize}, layout);
 }
 
-bool HistoryPass::Prepare(const FrameState& state) {
-    if (count_ <= 0) return false;
+Prepared HistoryPass::Prepare(FrameState& state) {
+    if (count_ <= 0) return Prepared::kSkips;
     int w = 0, h = 0;
     MemorySize(state.frame.viewportWidth, state.frame.viewportHeight, scale_, w, h);
     if (w != frames_.width || h != frames_.height || !frames_.targets[0].Present()) {
@@ -114,7 +78,7 @@ bool HistoryPass::Prepare(const FrameState& state) {
         frames_.height = created ? h : 0;
         frames_.refill = true;
     }
-    return true;
+    return Prepared::kRuns;
 }
 
 void HistoryPass::Run(FrameState& state) {
@@ -133,8 +97,8 @@ void HistoryPass::Run(FrameState& state) {
             ffglex::ScopedProgram program(program_.Program());
             ffglex::ScopedTextureUnits units;
             ffglex::ScopedViewport viewport(0, 0, frames_.width, frames_.height);
-            units.Bind(units::kPassInput0, state.fields.input);
-            program_.SetVec2(kHistoryMaxUV, frame.maxU, frame.maxV);
+            units.Bind(units::kPassInput0, state.outputs.input.texture);
+            program_.SetVec2(maxUV_, frame.maxU, frame.maxV);
             const int first = fillAll ? 0 : frames_.writeIndex;
             const int last = fillAll ? count - 1 : frames_.writeIndex;
             for (int slot = first; slot <= last; ++slot) {
@@ -146,18 +110,27 @@ void HistoryPass::Run(FrameState& state) {
         frames_.writeIndex = fillAll ? 0 : (frames_.writeIndex + 1) % count;
         frames_.lastCapture = now;
     }
+}
 
-    MemoryTextures& memory = state.memory;
-    memory.historyCount = frames_.width > 0 ? count : 0;
-    if (memory.historyCount == 0) return;
-    for (int i = 0; i < MemoryTextures::kHistorySlots; ++i) {
+void HistoryPass::DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) {
+    if (config.memory.historyCount <= 0) return;
+    for (int i = 0; i < kHistorySlots; ++i) layout.AddSampler("echoTex" + std::to_string(i), kFirstHistoryUnit + i);
+    inEffect_ = {layout.Add("echoAge"), layout.Add("echoCount")};
+}
+
+void HistoryPass::BindEffectInputs(const FrameState& state, const EffectProgramDraw& draw) const {
+    if (draw.kind != EffectProgramKind::kMain || count_ <= 0 || frames_.width <= 0) return;
+    float ages[kHistorySlots] = {};
+    for (int i = 0; i < kHistorySlots; ++i) {
         // Newest first; slots beyond the n-th repeat the oldest.
-        const int j = std::min(i, count - 1);
-        const int slot = ((frames_.writeIndex - 1 - j) % count + count) % count;
-        memory.history[i] = frames_.targets[slot].Texture();
-        const double age = frame.hostTime - frames_.captureTimes[slot];
-        memory.historyAges[i] = age > 0.0 ? static_cast<float>(age) : 0.f;
+        const int j = std::min(i, count_ - 1);
+        const int slot = ((frames_.writeIndex - 1 - j) % count_ + count_) % count_;
+        draw.units.Bind(kFirstHistoryUnit + i, frames_.targets[slot].Texture());
+        const double age = state.frame.hostTime - frames_.captureTimes[slot];
+        ages[i] = age > 0.0 ? static_cast<float>(age) : 0.f;
     }
+    draw.program.SetVec4(inEffect_.echoAge, ages[0], ages[1], ages[2], ages[3]);
+    draw.program.SetInt(inEffect_.echoCount, count_);
 }
 
 void HistoryPass::Release() {
@@ -169,16 +142,21 @@ void HistoryPass::Release() {
     frames_.refill = false;
 }
 
-// ---------------------------------------------------------------- pre-pass
-bool PrePass::Init(const PassSetup& setup) {
+// ---------------------------------------------------------------- pre-pass and state
+bool MemoryProgramPass::Init(const PassSetup& setup) {
     quad_ = &setup.quad;
     settings_ = &setup.config.memory;
-    return !settings_->preEnabled ||
-           effect_->BuildEffectProgram(program_, setup.config.preSource, EffectProgram::kMemoryPass);
+    return !(settings_->*enabled_) ||
+           effect_->BuildEffectProgram(program_, setup.config.*source_, EffectProgram::kMemoryPass);
 }
 
-bool PrePass::Prepare(const FrameState& state) {
-    if (!settings_->preEnabled) return false;
+Prepared MemoryProgramPass::Prepare(FrameState& state) {
+    drawn_ = false;
+    return settings_->*enabled_ ? PrepareTargets(state) : Prepared::kSkips;
+}
+
+// ---------------------------------------------------------------- pre-pass
+Prepared PrePass::PrepareTargets(const FrameState& state) {
     int w = 0, h = 0;
     PrePassSize(state.frame.internalWidth, state.frame.internalHeight, settings_->preScale, settings_->prePixelCap,
                 settings_->preFixedWidth, settings_->preFixedHeight, w, h);
@@ -188,44 +166,40 @@ bool PrePass::Prepare(const FrameState& state) {
         target_.width = created ? w : 0;
         target_.height = created ? h : 0;
     }
-    return target_.width > 0;
+    return target_.width > 0 ? Prepared::kRuns : Prepared::kSkips;
 }
 
 void PrePass::Run(FrameState& state) {
-    const FrameContext& frame = state.frame;
     const float texelX = 1.f / static_cast<float>(target_.width), texelY = 1.f / static_cast<float>(target_.height);
     {
-        ffglex::ScopedFramebuffer target(target_.target.Framebuffer());
         ffglex::ScopedViewport viewport(0, 0, target_.width, target_.height);
-        ffglex::ScopedProgram program(program_.Program());
-        ffglex::ScopedTextureUnits units;
-        BindEffectInputs(*effect_, program_, units, state);
-        program_.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(frame.internalWidth),
-                         static_cast<float>(frame.internalHeight));
-        program_.SetVec2(u::kPreTexel, texelX, texelY);
-        quad_->Draw();
+        Draw(state, EffectProgramKind::kPrePass, target_.target.Framebuffer(), state.frame.internalWidth,
+             state.frame.internalHeight, [&](const ffglex::Shader& program) { program.SetVec2(preTexel_, texelX, texelY); });
     }
-    state.memory.pre = target_.target.Texture();
-    state.memory.preTexelX = texelX;
-    state.memory.preTexelY = texelY;
+    drawn_ = true;
+}
+
+void PrePass::DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) {
+    if (!config.memory.preEnabled) return;
+    layout.AddSampler("preTex", kPreUnit);
+    preTexel_ = layout.Add("preTexel");
+}
+
+void PrePass::BindEffectInputs(const FrameState&, const EffectProgramDraw& draw) const {
+    if (draw.kind == EffectProgramKind::kPrePass || !drawn_) return;
+    draw.units.Bind(kPreUnit, target_.target.Texture());
+    draw.program.SetVec2(preTexel_, 1.f / static_cast<float>(target_.width), 1.f / static_cast<float>(target_.height));
 }
 
 void PrePass::Release() {
     program_.Release();
     target_.target.Release();
     target_.width = target_.height = 0;
+    drawn_ = false;
 }
 
 // ---------------------------------------------------------------- state
-bool StatePass::Init(const PassSetup& setup) {
-    quad_ = &setup.quad;
-    settings_ = &setup.config.memory;
-    return !settings_->stateEnabled ||
-           effect_->BuildEffectProgram(program_, setup.config.stateSource, EffectProgram::kMemoryPass);
-}
-
-bool StatePass::Prepare(const FrameState& state) {
-    if (!settings_->stateEnabled) return false;
+Prepared StatePass::PrepareTargets(const FrameState& state) {
     int w = 0, h = 0;
     MemorySize(state.frame.viewportWidth, state.frame.viewportHeight, settings_->stateScale, w, h);
     if (w != targets_.width || h != targets_.height || !targets_.pair.Member(0).Present()) {
@@ -235,7 +209,7 @@ bool StatePass::Prepare(const FrameState& state) {
         targets_.height = created ? h : 0;
         targets_.reset = created;
     }
-    return true;
+    return Prepared::kRuns;
 }
 
 void StatePass::Run(FrameState& state) {
@@ -254,28 +228,29 @@ void StatePass::Run(FrameState& state) {
     targets_.clock = now;
     if (targets_.width <= 0) return;
 
-    MemoryTextures& memory = state.memory;
-    memory.stateTexelX = 1.f / static_cast<float>(targets_.width);
-    memory.stateTexelY = 1.f / static_cast<float>(targets_.height);
-    memory.stateStepSeconds = targets_.stepSeconds;
+    drawn_ = true;
     ffglex::ScopedViewport viewport(0, 0, targets_.width, targets_.height);
     for (int iteration = 0; iteration < settings_->stateIterations; ++iteration) {
-        // Each iteration reads the state the last one wrote.
-        memory.state = targets_.pair.Current().Texture();
-        {
-            ffglex::ScopedFramebuffer target(targets_.pair.Next().Framebuffer());
-            ffglex::ScopedProgram program(program_.Program());
-            ffglex::ScopedTextureUnits units;
-            BindEffectInputs(*effect_, program_, units, state);
-            program_.SetInt(u::kStateIter, iteration);
-            program_.SetVec2(ffglqs::uniforms::kResolution, static_cast<float>(state.frame.viewportWidth),
-                             static_cast<float>(state.frame.viewportHeight));
-            BindStateAndPre(program_, units, memory);
-            quad_->Draw();
-        }
+        // Each iteration reads the state the last one wrote (the pair's current member).
+        Draw(state, EffectProgramKind::kState, targets_.pair.Next().Framebuffer(), state.frame.viewportWidth,
+             state.frame.viewportHeight,
+             [&](const ffglex::Shader& program) { program.SetInt(inEffect_.stateIter, iteration); });
         targets_.pair.Flip();
     }
-    memory.state = targets_.pair.Current().Texture();
+}
+
+void StatePass::DeclareEffectInputs(const FrameworkConfig& config, ffglex::UniformLayout& layout) {
+    if (!config.memory.stateEnabled) return;
+    layout.AddSampler("stateTex", kStateUnit);
+    inEffect_ = {layout.Add("stateTexel"), layout.Add("stateDt"), layout.Add("stateIter")};
+}
+
+void StatePass::BindEffectInputs(const FrameState&, const EffectProgramDraw& draw) const {
+    if (draw.kind == EffectProgramKind::kPrePass || !drawn_) return;
+    draw.units.Bind(kStateUnit, targets_.pair.Current().Texture());
+    draw.program.SetVec2(inEffect_.stateTexel, 1.f / static_cast<float>(targets_.width),
+                         1.f / static_cast<float>(targets_.height));
+    draw.program.SetFloat(inEffect_.stateDt, targets_.stepSeconds);
 }
 
 void StatePass::Release() {
@@ -284,6 +259,7 @@ void StatePass::Release() {
     targets_.width = targets_.height = 0;
     targets_.clock = -1.0;
     targets_.reset = false;
+    drawn_ = false;
 }
 
 }  // namespace zelto

@@ -3,13 +3,7 @@
 // the OpenGL 4.1 core context; the legacy context is deleted again.
 #include "host/gl_context.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "sdk/windows_headers.h"
 
 #include <GL/glew.h>
 #include <GL/wglew.h>

@@ -1,12 +1,6 @@
 #include "host/library_loader.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "sdk/windows_headers.h"
 
 namespace zelto::host::loader {
 namespace {

@@ -1,9 +1,10 @@
 // What one frame's passes share: the values computed at the start of the frame, the controls
-// read once per frame, and what each pass made for the passes after it (FrameState). Both the
-// values and the controls are complete before the first pass runs; passes only add their
-// products.
+// read once per frame and the features decided from them, and what the families publish for
+// the families after them (FrameState). The values, controls and features are complete before
+// the first family prepares; the families only add what they make.
 #pragma once
 
+#include "pass_core/frame_features.h"
 #include "sdk/ffgl_abi.h"
 #include "sdk/gl.h"
 #include "sdk/render_target.h"
@@ -25,9 +26,10 @@ struct FrameContext {
     float fieldTexelX = 1.f / 480.f;
     float fieldTexelY = 1.f / 16.f;
     double hostTime = 0.0;            // seconds, whatever unit the host counts in
-    // The frame step is updated once per frame, after the motion field and before the physics
-    // passes: the passes before that point (stabilisation, reveal, mask-field stabilisation,
-    // motion field) read the previous frame's step, the physics passes and later this one's.
+    // The frame step is updated once per frame, once every family has prepared and before any
+    // runs. The passes of the analysis stage before the physics (stabilisation, reveal,
+    // mask-field stabilisation, motion field) read the previous frame's step, as though it were
+    // updated after the motion field; the physics passes and later read this one's.
     float previousFrameStepSeconds = 1.f / 60.f;
     float frameStepSeconds = 1.f / 60.f;
     float beatClock = 0.f;
@@ -62,46 +64,46 @@ struct FrameControls {
     int featureSwitchCount = 0;
 };
 
-// This frame's input and analysis fields, as the passes after the fields stage read them.
-struct FieldTextures {
-    GLuint input = 0;    // the host's input, or its stabilised copy when that pass ran
-    GLuint mask = 0;     // the stabilised mask field
-    GLuint motion = 0;   // the motion field; 0 when the effect runs none
-    GLuint physics = 0;  // the physics field
+// A texture a family made, with its size: what the families after it read.
+struct TextureView {
+    GLuint texture = 0;
+    int width = 0;
+    int height = 0;
+
+    bool Present() const { return texture != 0; }
+    static TextureView Of(const ffglex::RenderTarget& target) {
+        return {target.Texture(), target.Width(), target.Height()};
+    }
+};
+
+// What the families publish for the families after them, each under its name; an empty view
+// where nothing was made. What only the effect's programs read, a family binds itself (its
+// effect inputs, pass_family.h).
+struct FrameOutputs {
+    TextureView input;         // the stabilisation: its stabilised frame, or the host's input as it is
+    TextureView maskField;     // the mask field: the stabilised field (r coverage, g small blur, b wide blur, a luma)
+    TextureView motionField;   // the motion field; empty when the effect runs no motion analysis
+    TextureView physicsField;  // body physics: rg body velocity, ba spring displacement
 };
 
 // Where the main program draws this frame: into the host's framebuffer, a scaled target the
 // blit then upscales, or the debris colour target the debris pass composites from.
 enum class MainRoute { kDirect, kScaled, kDebris };
 
-// What the memory passes made for the main program (and the state pass): 0 where none exists.
-struct MemoryTextures {
-    static constexpr int kHistorySlots = 4;
-    int historyCount = 0;                    // history frames the effect keeps; 0 when none exist
-    GLuint history[kHistorySlots] = {};      // newest first; slots past the count repeat the oldest
-    float historyAges[kHistorySlots] = {};   // seconds since each was captured
-    GLuint pre = 0;
-    float preTexelX = 0.f, preTexelY = 0.f;
-    GLuint state = 0;
-    float stateTexelX = 0.f, stateTexelY = 0.f;
-    float stateStepSeconds = 0.f;
-};
-
 // One frame as its passes see it.
 struct FrameState {
     FrameContext frame;
     FrameControls controls;
+    FrameFeatures features;
     bool fieldsWanted = true;  // the analysis fields run (an effect may need none this frame)
-    FieldTextures fields;      // the input every pass after the stabilisation reads, and the fields
-    GLuint inertiaField = 0;   // the displacement's average for big outputs
-    GLuint revealField = 0;    // 0 when the reveal has not run
-    MemoryTextures memory;
+    FrameOutputs outputs;
+    // Set while the families prepare: a family that draws after the main pass may take its
+    // target (the debris colour target, the blit's scaled target); null draws into the host's
+    // framebuffer at its viewport.
     MainRoute route = MainRoute::kDirect;
-    // The offscreen target the main program draws into (kScaled, kDebris); null draws into the
-    // host's framebuffer at its viewport.
     const ffglex::RenderTarget* mainTarget = nullptr;
-    // The main program drawn this frame: the general one or a variant of it.
-    const ffglex::Shader* mainProgram = nullptr;
+    // A field family made its targets anew: the frame step restarts, as the physics does.
+    bool fieldsRestarted = false;
 };
 
 }  // namespace zelto

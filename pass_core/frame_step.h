@@ -1,5 +1,5 @@
 // The frame step: clamped seconds between frames, from the host's clock. Updated once per
-// frame, after the motion field and before the physics passes.
+// frame, before any family runs (FrameContext says which passes read the previous step).
 #pragma once
 
 namespace zelto {
@@ -17,7 +17,6 @@ public:
     void Reset() { last_ = -1.0; }
 
     float StepSeconds() const { return step_; }
-    double LastHostSeconds() const { return last_; }
 
 private:
     float step_ = kStill;

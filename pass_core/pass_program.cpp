@@ -34,20 +34,6 @@ bool PassProgramBuilder::Start(ffglex::Shader& program, std::string_view name, s
     return background ? program.CompileInBackground(vertex, fragment, layout) : program.Compile(vertex, fragment, layout);
 }
 
-ProgramReadiness Readiness(ffglex::Shader& program) {
-    if (program.IsReady()) return ProgramReadiness::kReady;
-    if (!program.Holds()) return ProgramReadiness::kNotStarted;
-    switch (program.Poll()) {
-        case ffglex::ProgramStatus::kLinked:
-            return ProgramReadiness::kReady;
-        case ffglex::ProgramStatus::kLinking:
-            return ProgramReadiness::kLinking;
-        case ffglex::ProgramStatus::kFailed:
-            break;
-    }
-    return ProgramReadiness::kFailed;
-}
-
 std::string_view PassProgramBuilder::PassFragmentText(std::string_view) const { return {}; }
 
 }  // namespace zelto

@@ -24,7 +24,7 @@ public:
     bool Build(ffglex::Shader& program, std::string_view name, std::string_view vertex, std::string_view ownFragment,
                const ffglex::UniformLayout& layout) const;
     // The same, linked in the background where the context can (Shader::CompileInBackground);
-    // the pass polls it with Readiness before its first use.
+    // the pass holds such a program in a LateProgram and polls it before its first use.
     bool BuildInBackground(ffglex::Shader& program, std::string_view name, std::string_view ownFragment,
                            const ffglex::UniformLayout& layout) const;
     bool BuildInBackground(ffglex::Shader& program, std::string_view name, std::string_view vertex,
@@ -38,11 +38,5 @@ protected:
     // `name`'s own, empty to keep it. Tests replace one to force a failed build.
     virtual std::string_view PassFragmentText(std::string_view name) const;
 };
-
-// Where a program built ahead of its first use stands: linked; still linking (the pass does
-// this frame what it does when its program cannot be built); failed (logged; the pass
-// remembers it); or never started.
-enum class ProgramReadiness { kReady, kLinking, kFailed, kNotStarted };
-ProgramReadiness Readiness(ffglex::Shader& program);
 
 }  // namespace zelto

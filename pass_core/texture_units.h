@@ -1,20 +1,14 @@
-// The texture units every framework pass binds to, in one table. The main program's samplers
-// have fixed units; a framework pass binds its own inputs from kPassInput0 upwards. The debris
-// programs keep their units beside them (debris/debris_texture_units.h).
+// Texture units several parts bind to. The frame's input is on unit 0 in every program built
+// like the effect's main program; each pass family that the main program reads declares its own
+// samplers' units beside its code (PassFamily::DeclareEffectInputs). A framework pass binds its
+// own inputs from kPassInput0 upwards; the debris programs keep their units beside them
+// (debris/debris_texture_units.h).
 #pragma once
 
 namespace zelto::units {
 
-// The main program's samplers.
-inline constexpr int kInput = 0;         // inputTexture
-inline constexpr int kMaskField = 1;     // maskField
-inline constexpr int kMotionField = 3;   // motionField
-inline constexpr int kPreTex = 4;        // preTex
-inline constexpr int kPhysField = 5;     // physField
-inline constexpr int kRevealField = 6;   // revealField
-inline constexpr int kStateTex = 8;      // stateTex
-inline constexpr int kEchoFirst = 9;     // echoTex0..echoTex3 on 9..12
-inline constexpr int kInertiaField = 15; // inertiaField
+// The frame's input (inputTexture) in the effect programs.
+inline constexpr int kInput = 0;
 
 // The first unit past every framework unit: an effect binds images of its own from here up (a
 // GL 4.1 context has units 0..79 in all; a program samples at most 16 at once).

@@ -27,11 +27,17 @@ std::string_view Plugin::VertexText() const {
 }
 
 ffgl::Value Plugin::InitGL(const ffgl::Viewport& viewport) {
-    effectLayout_ = ffglex::UniformLayout{"time", "deltaTime", "frame", "resolution", "bpm", "phase"};
+    effectLayout_ = ffglex::UniformLayout();
+    standard_.time = effectLayout_.Add("time");
+    standard_.deltaTime = effectLayout_.Add("deltaTime");
+    standard_.frame = effectLayout_.Add("frame");
+    standard_.resolution = effectLayout_.Add("resolution");
+    standard_.bpm = effectLayout_.Add("bpm");
+    standard_.phase = effectLayout_.Add("phase");
     AddEffectUniforms(effectLayout_);
-    firstParamUniform_ = effectLayout_.Size();
+    paramUniforms_.clear();
     for (const auto& param : Params())
-        if (param->IsShaderUniform()) effectLayout_.Add(param->GetName());
+        if (param->IsShaderUniform()) paramUniforms_.push_back(effectLayout_.Add(param->GetName()));
     if (!shader_.Compile(VertexText(), BuildFragmentText(fragmentText_), effectLayout_) || !quad_.Create() ||
         InitGLResources() != ffgl::kSuccess) {
         DeInitGL();
@@ -53,24 +59,23 @@ ffgl::Value Plugin::ProcessOpenGL(const ffgl::ProcessFrame& frame) {
     ffglex::ScopedProgram program(shader_.Program());
     SendDefaultUniforms(shader_);
     SendParams(shader_);
-    Update();
     return RenderFrame(frame);
 }
 
 void Plugin::SendDefaultUniforms(const ffglex::Shader& shader) const {
-    shader.SetFloat(uniforms::kTime, clock_.Time());
-    shader.SetFloat(uniforms::kDeltaTime, clock_.DeltaTime());
-    shader.SetInt(uniforms::kFrame, static_cast<int>(clock_.Frame()));
-    shader.SetVec2(uniforms::kResolution, static_cast<float>(HostViewport().width),
+    shader.SetFloat(standard_.time, clock_.Time());
+    shader.SetFloat(standard_.deltaTime, clock_.DeltaTime());
+    shader.SetInt(standard_.frame, static_cast<int>(clock_.Frame()));
+    shader.SetVec2(standard_.resolution, static_cast<float>(HostViewport().width),
                    static_cast<float>(HostViewport().height));
-    shader.SetFloat(uniforms::kBpm, HostBpm());
-    shader.SetFloat(uniforms::kPhase, HostBarPhase());
+    shader.SetFloat(standard_.bpm, HostBpm());
+    shader.SetFloat(standard_.phase, HostBarPhase());
 }
 
 void Plugin::SendParams(const ffglex::Shader& shader) const {
-    int index = firstParamUniform_;
+    std::size_t next = 0;
     for (const auto& param : Params())
-        if (param->IsShaderUniform()) shader.SetFloat(index++, param->GetValue());
+        if (param->IsShaderUniform() && next < paramUniforms_.size()) shader.SetFloat(paramUniforms_[next++], param->GetValue());
 }
 
 }  // namespace ffglqs

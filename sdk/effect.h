@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sdk/frame_clock.h"
 #include "sdk/plugin.h"
@@ -15,9 +16,9 @@
 namespace ffglqs {
 
 // The SDK's standard uniforms: the first entries of every effect program's layout.
-namespace uniforms {
-enum : int { kTime, kDeltaTime, kFrame, kResolution, kBpm, kPhase, kStandardCount };
-}  // namespace uniforms
+struct StandardUniforms {
+    ffglex::Uniform time, deltaTime, frame, resolution, bpm, phase;
+};
 
 class Plugin : public CFFGLPlugin {
 public:
@@ -29,7 +30,6 @@ public:
     ffgl::Value ProcessOpenGL(const ffgl::ProcessFrame& frame) override;
 
     virtual ffgl::Value InitGLResources() { return ffgl::kSuccess; }
-    virtual void Update() {}
     virtual ffgl::Value RenderFrame(const ffgl::ProcessFrame& frame) { return ffgl::kSuccess; }
     virtual void ReleaseGLResources() {}
 
@@ -47,6 +47,8 @@ public:
     // is a shader uniform.
     // Made at GL initialisation, when every parameter exists.
     const ffglex::UniformLayout& EffectLayout() const { return effectLayout_; }
+    // The standard uniforms' handles in EffectLayout().
+    const StandardUniforms& Standard() const { return standard_; }
     const ffglex::FrameClock& Clock() const { return clock_; }
 
 protected:
@@ -69,7 +71,8 @@ private:
     std::string fragmentText_;
     std::string vertexText_;
     ffglex::UniformLayout effectLayout_;
-    int firstParamUniform_ = 0;
+    StandardUniforms standard_;
+    std::vector<ffglex::Uniform> paramUniforms_;  // one per parameter that is a shader uniform, in order
     ffglex::FrameClock clock_;
 };
 

@@ -12,10 +12,10 @@ bool MultiTargetFramebuffer::Create(std::initializer_list<GLuint> textures) {
 bool MultiTargetFramebuffer::Create(const GLuint* textures, int count) {
     Release();
     if (count < 1 || count > kMaxAttachments) return false;
-    framebuffer_ = gl::CreateFramebuffer();
+    framebuffer_ = Owned<GLuint, gl::DeleteFramebuffer>(gl::CreateFramebuffer());
     GLenum status = 0;
     {
-        ScopedFramebuffer bound(framebuffer_);
+        ScopedFramebuffer bound(Framebuffer());
         GLenum buffers[kMaxAttachments] = {};
         for (int i = 0; i < count; ++i) {
             buffers[i] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
@@ -34,8 +34,7 @@ bool MultiTargetFramebuffer::Create(const GLuint* textures, int count) {
 }
 
 void MultiTargetFramebuffer::Release() {
-    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
-    framebuffer_ = 0;
+    framebuffer_.Free();
     attachments_ = 0;
 }
 

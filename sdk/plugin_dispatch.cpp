@@ -147,6 +147,75 @@ Value ParameterEvents(ffgl::ParameterEventsRecord* record, CFFGLPlugin* instance
     return kSuccess;
 }
 
+// Requests the host expects a pointer from: they fail as null rather than as the failure value.
+bool AnswersWithPointer(std::uint32_t code) {
+    switch (code) {
+        case ffgl::kGetInfo:
+        case ffgl::kGetExtendedInfo:
+        case ffgl::kGetParameterName:
+        case ffgl::kGetParameterDisplay:
+        case ffgl::kGetPluginShortName:
+        case ffgl::kGetElementName:
+        case ffgl::kGetFileExtension: return true;
+        default: return false;
+    }
+}
+
+// The parameter a parameter query names: by the index it carries, or in the record it points to,
+// in the prototype's table; the requests a host may make of one instance read that instance's.
+const ffglqs::Param* QueriedParam(std::uint32_t code, Value input, void* handle) {
+    const bool instanceTable = code == ffgl::kGetParameterVisibility || code == ffgl::kGetNumElements ||
+                               code == ffgl::kGetElementName || code == ffgl::kGetElementDefault;
+    const CFFGLPluginManager* table = instanceTable ? TableFor(handle) : Prototype();
+    if (table == nullptr) return nullptr;
+    switch (code) {
+        case ffgl::kGetElementName:
+        case ffgl::kGetElementDefault: {
+            const auto* reference = ffgl::ToPointer<const ffgl::ElementReference>(input);
+            return reference != nullptr ? table->ParamAt(reference->parameterIndex) : nullptr;
+        }
+        case ffgl::kGetRange: {
+            const auto* range = ffgl::ToPointer<const ffgl::RangeRecord>(input);
+            return range != nullptr ? table->ParamAt(range->index) : nullptr;
+        }
+        case ffgl::kGetParameterGroup: {
+            const auto* request = ffgl::ToPointer<const ffgl::StringRequest>(input);
+            return request != nullptr ? table->ParamAt(request->index) : nullptr;
+        }
+        default: return table->ParamAt(static_cast<unsigned>(input));
+    }
+}
+
+// Every query about one parameter: the parameter is found once, and a query about none fails.
+Value ParameterQuery(std::uint32_t code, Value input, void* handle) {
+    const ffglqs::Param* param = QueriedParam(code, input, handle);
+    if (param == nullptr) return AnswersWithPointer(code) ? 0 : kFailure;
+    switch (code) {
+        case ffgl::kGetParameterName: return PointerValue(param->GetName().c_str());
+        case ffgl::kGetParameterDefault: return ffgl::FromFloat(param->GetDefault());
+        case ffgl::kGetParameterType: return static_cast<Value>(param->GetType());
+        case ffgl::kGetParameterUsage: return static_cast<Value>(param->Usage());
+        case ffgl::kGetParameterVisibility: return 1;
+        case ffgl::kGetNumElements: return static_cast<Value>(param->ElementCount());
+        case ffgl::kGetElementName:
+            return PointerValue(param->ElementName(ffgl::ToPointer<const ffgl::ElementReference>(input)->elementIndex));
+        case ffgl::kGetElementDefault: {
+            float value = 0.f;
+            const unsigned element = ffgl::ToPointer<const ffgl::ElementReference>(input)->elementIndex;
+            return param->ElementValue(element, value) ? ffgl::FromFloat(value) : kFailure;
+        }
+        case ffgl::kGetRange: {
+            auto* range = ffgl::ToPointer<ffgl::RangeRecord>(input);
+            range->min = param->Min();
+            range->max = param->Max();
+            return kSuccess;
+        }
+        case ffgl::kGetParameterGroup:  // no groups
+            return CopyString(ffgl::ToPointer<const ffgl::StringRequest>(input), std::string());
+        default: return 0;  // file extensions and element separators: none
+    }
+}
+
 Value DispatchUnguarded(std::uint32_t code, Value input, void* handle) {
     DispatchState& state = State();
     const unsigned index = static_cast<unsigned>(input);
@@ -170,73 +239,20 @@ Value DispatchUnguarded(std::uint32_t code, Value input, void* handle) {
             const CFFGLPluginManager* table = Prototype();
             return table != nullptr ? table->GetNumParams() : kFailure;
         }
-        case ffgl::kGetParameterName: {
-            const CFFGLPluginManager* table = Prototype();
-            const ffglqs::Param* param = table != nullptr ? table->ParamAt(index) : nullptr;
-            return param != nullptr ? PointerValue(param->GetName().c_str()) : 0;
-        }
-        case ffgl::kGetParameterDefault: {
-            const CFFGLPluginManager* table = Prototype();
-            const ffglqs::Param* param = table != nullptr ? table->ParamAt(index) : nullptr;
-            return param != nullptr ? ffgl::FromFloat(param->GetDefault()) : kFailure;
-        }
-        case ffgl::kGetParameterType: {
-            const CFFGLPluginManager* table = Prototype();
-            const ffglqs::Param* param = table != nullptr ? table->ParamAt(index) : nullptr;
-            return param != nullptr ? static_cast<Value>(param->GetType()) : kFailure;
-        }
-        case ffgl::kGetParameterUsage: {
-            const CFFGLPluginManager* table = Prototype();
-            const ffglqs::Param* param = table != nullptr ? table->ParamAt(index) : nullptr;
-            return param != nullptr ? static_cast<Value>(param->Usage()) : kFailure;
-        }
-        case ffgl::kGetParameterVisibility: {
-            const CFFGLPluginManager* table = TableFor(handle);
-            return table != nullptr && table->ParamAt(index) != nullptr ? 1 : kFailure;
-        }
-        case ffgl::kGetNumElements: {
-            const CFFGLPluginManager* table = TableFor(handle);
-            const ffglqs::Param* param = table != nullptr ? table->ParamAt(index) : nullptr;
-            return param != nullptr ? static_cast<Value>(param->ElementCount()) : kFailure;
-        }
+        case ffgl::kGetParameterName:
+        case ffgl::kGetParameterDefault:
+        case ffgl::kGetParameterType:
+        case ffgl::kGetParameterUsage:
+        case ffgl::kGetParameterVisibility:
+        case ffgl::kGetNumElements:
         case ffgl::kGetElementName:
-        case ffgl::kGetElementDefault: {
-            const auto* reference = ffgl::ToPointer<const ffgl::ElementReference>(input);
-            const CFFGLPluginManager* table = TableFor(handle);
-            if (reference == nullptr || table == nullptr) return code == ffgl::kGetElementName ? 0 : kFailure;
-            const ffglqs::Param* param = table->ParamAt(reference->parameterIndex);
-            if (param == nullptr) return code == ffgl::kGetElementName ? 0 : kFailure;
-            if (code == ffgl::kGetElementName) return PointerValue(param->ElementName(reference->elementIndex));
-            float value = 0.f;
-            return param->ElementValue(reference->elementIndex, value) ? ffgl::FromFloat(value) : kFailure;
-        }
-        case ffgl::kGetRange: {
-            auto* range = ffgl::ToPointer<ffgl::RangeRecord>(input);
-            const CFFGLPluginManager* table = Prototype();
-            const ffglqs::Param* param =
-                range != nullptr && table != nullptr ? table->ParamAt(range->index) : nullptr;
-            if (param == nullptr) return kFailure;
-            range->min = param->Min();
-            range->max = param->Max();
-            return kSuccess;
-        }
-        case ffgl::kGetNumFileExtensions: {
-            const CFFGLPluginManager* table = Prototype();
-            return table != nullptr && table->ParamAt(index) != nullptr ? 0 : kFailure;
-        }
+        case ffgl::kGetElementDefault:
+        case ffgl::kGetRange:
+        case ffgl::kGetNumFileExtensions:
+        case ffgl::kGetNumElementSeparators:
+        case ffgl::kGetParameterGroup: return ParameterQuery(code, input, handle);
         case ffgl::kGetFileExtension: return 0;  // no file parameters: no extensions
-        case ffgl::kGetNumElementSeparators: {
-            const CFFGLPluginManager* table = Prototype();
-            return table != nullptr && table->ParamAt(index) != nullptr ? 0 : kFailure;
-        }
         case ffgl::kGetElementSeparator: return kFailure;  // no option list has separators
-        case ffgl::kGetParameterGroup: {
-            const auto* request = ffgl::ToPointer<const ffgl::StringRequest>(input);
-            const CFFGLPluginManager* table = Prototype();
-            if (request == nullptr || table == nullptr || table->ParamAt(request->index) == nullptr)
-                return kFailure;
-            return CopyString(request, std::string());  // no groups
-        }
         case ffgl::kGetPluginShortName: {
             const CFFGLPlugin* prototype = Prototype();
             return prototype != nullptr ? PointerValue(const_cast<CFFGLPlugin*>(prototype)->PrototypeQueryHook()) : 0;
@@ -361,16 +377,7 @@ Value Dispatch(std::uint32_t functionCode, Value input, void* instance) {
             LogSwallowedOnce(functionCode, "unknown exception");
         }
         // Nothing may unwind into the host. Requests answered with a pointer fail as null.
-        switch (functionCode) {
-            case ffgl::kGetInfo:
-            case ffgl::kGetExtendedInfo:
-            case ffgl::kGetParameterName:
-            case ffgl::kGetParameterDisplay:
-            case ffgl::kGetPluginShortName:
-            case ffgl::kGetElementName:
-            case ffgl::kGetFileExtension: return 0;
-            default: return kFailure;
-        }
+        return AnswersWithPointer(functionCode) ? 0 : kFailure;
     }
 }
 

@@ -4,19 +4,14 @@
 #pragma once
 
 #include "sdk/gl.h"
+#include "sdk/gl_name.h"
+#include "sdk/multi_target_framebuffer.h"
 #include "sdk/texture.h"
 
 namespace ffglex {
 
 class RenderTarget {
 public:
-    RenderTarget() = default;
-    RenderTarget(RenderTarget&& other) noexcept;
-    RenderTarget& operator=(RenderTarget&& other) noexcept;
-    RenderTarget(const RenderTarget&) = delete;
-    RenderTarget& operator=(const RenderTarget&) = delete;
-    ~RenderTarget() = default;
-
     // Creates the target at width x height in `internalFormat` (GL_RGBA8, GL_RGBA16F,
     // GL_RGBA32F). Releases what it held first. On an incomplete framebuffer or a GL error
     // nothing stays allocated and the answer is false.
@@ -25,17 +20,17 @@ public:
     // Clears the whole target to transparent black, restoring the bindings it touches.
     void Clear() const;
 
-    bool Present() const { return framebuffer_ != 0; }
-    GLuint Framebuffer() const { return framebuffer_; }
+    bool Present() const { return framebuffer_.Present(); }
+    GLuint Framebuffer() const { return framebuffer_.Framebuffer(); }
     GLuint Texture() const { return colour_.Name(); }
     int Width() const { return colour_.Width(); }
     int Height() const { return colour_.Height(); }
     GLenum InternalFormat() const { return internalFormat_; }
 
 private:
-    GLuint framebuffer_ = 0;
+    MultiTargetFramebuffer framebuffer_;  // one attachment: the colour texture
     ffglex::Texture colour_;
-    GLenum internalFormat_ = 0;
+    Handed<GLenum> internalFormat_;
 };
 
 }  // namespace ffglex

@@ -79,12 +79,9 @@ ProgramStatus ResolveLink(ProgramEntry& entry, bool wait) {
 
 }  // namespace
 
-UniformLayout::UniformLayout(std::initializer_list<const char*> uniforms, std::initializer_list<Sampler> samplers)
-    : uniforms_(uniforms.begin(), uniforms.end()), samplers_(samplers) {}
-
-int UniformLayout::Add(std::string name) {
+Uniform UniformLayout::Add(std::string name) {
     uniforms_.push_back(std::move(name));
-    return Size() - 1;
+    return Uniform(Size() - 1);
 }
 
 void UniformLayout::AddSampler(std::string name, int unit) { samplers_.push_back({std::move(name), unit}); }
@@ -220,29 +217,30 @@ void Shader::OnProgramObtained() {
             glProgramUniform1i(program, location, sampler.unit);
 }
 
-GLint Shader::Location(int index) const {
+GLint Shader::Location(Uniform uniform) const {
+    const int index = uniform.index_;
     return index >= 0 && index < static_cast<int>(locations_.size()) ? locations_[static_cast<std::size_t>(index)]
                                                                       : -1;
 }
 
 // A uniform the program does not use is skipped, as GL would ignore it.
-void Shader::SetInt(int index, int value) const {
-    if (const GLint location = Location(index); location >= 0) glUniform1i(location, value);
+void Shader::SetInt(Uniform uniform, int value) const {
+    if (const GLint location = Location(uniform); location >= 0) glUniform1i(location, value);
 }
-void Shader::SetIVec2(int index, int x, int y) const {
-    if (const GLint location = Location(index); location >= 0) glUniform2i(location, x, y);
+void Shader::SetIVec2(Uniform uniform, int x, int y) const {
+    if (const GLint location = Location(uniform); location >= 0) glUniform2i(location, x, y);
 }
-void Shader::SetFloat(int index, float value) const {
-    if (const GLint location = Location(index); location >= 0) glUniform1f(location, value);
+void Shader::SetFloat(Uniform uniform, float value) const {
+    if (const GLint location = Location(uniform); location >= 0) glUniform1f(location, value);
 }
-void Shader::SetVec2(int index, float x, float y) const {
-    if (const GLint location = Location(index); location >= 0) glUniform2f(location, x, y);
+void Shader::SetVec2(Uniform uniform, float x, float y) const {
+    if (const GLint location = Location(uniform); location >= 0) glUniform2f(location, x, y);
 }
-void Shader::SetVec3(int index, float x, float y, float z) const {
-    if (const GLint location = Location(index); location >= 0) glUniform3f(location, x, y, z);
+void Shader::SetVec3(Uniform uniform, float x, float y, float z) const {
+    if (const GLint location = Location(uniform); location >= 0) glUniform3f(location, x, y, z);
 }
-void Shader::SetVec4(int index, float x, float y, float z, float w) const {
-    if (const GLint location = Location(index); location >= 0) glUniform4f(location, x, y, z, w);
+void Shader::SetVec4(Uniform uniform, float x, float y, float z, float w) const {
+    if (const GLint location = Location(uniform); location >= 0) glUniform4f(location, x, y, z, w);
 }
 
 }  // namespace ffglex

@@ -1,7 +1,7 @@
 // The SDK layer's shader object: builds a program from vertex, optional geometry and fragment
 // texts through the process-wide program registry. The user names the uniforms it will set in
 // a UniformLayout; the object resolves them once, when it obtains its linked program, and sets
-// the layout's sampler units then, so a frame sets uniforms by index and looks up no name. A
+// the layout's sampler units then, so a frame sets uniforms through handles and looks up no name. A
 // program can also be linked in the background, where the context compiles in parallel, and
 // polled until it is ready. Move-only; Release() gives the program back (the destructor makes no GL call), and so does
 // a move-assignment onto an object that holds one.
@@ -18,7 +18,20 @@
 
 namespace ffglex {
 
-// The uniforms one user of a program sets, in the order of its own index enum, and the fixed
+// One uniform of a layout, as UniformLayout::Add answers it: a shader built with that layout sets
+// the uniform through it. A default handle names no uniform, and setting it does nothing.
+class Uniform {
+public:
+    constexpr Uniform() = default;
+
+private:
+    friend class UniformLayout;
+    friend class Shader;
+    constexpr explicit Uniform(int index) : index_(index) {}
+    int index_ = -1;
+};
+
+// The uniforms one user of a program sets, each added for the handle that sets it, and the fixed
 // texture unit of each sampler it reads.
 class UniformLayout {
 public:
@@ -28,10 +41,10 @@ public:
     };
 
     UniformLayout() = default;
-    UniformLayout(std::initializer_list<const char*> uniforms, std::initializer_list<Sampler> samplers = {});
+    explicit UniformLayout(std::initializer_list<Sampler> samplers) : samplers_(samplers) {}
 
-    // Appends a uniform and answers its index.
-    int Add(std::string name);
+    // Appends a uniform and answers its handle.
+    Uniform Add(std::string name);
     void AddSampler(std::string name, int unit);
 
     int Size() const { return static_cast<int>(uniforms_.size()); }
@@ -78,17 +91,17 @@ public:
     bool Holds() const { return static_cast<bool>(handle_); }
     GLuint Program() const;
 
-    // Location of the layout's uniform `index`, resolved when the program was obtained; -1
-    // when the program does not use it (GL then ignores a set) or holds no program yet.
-    GLint Location(int index) const;
+    // Location of the layout's `uniform`, resolved when the program was obtained; -1 when the
+    // program does not use it (GL then ignores a set) or holds no program yet.
+    GLint Location(Uniform uniform) const;
 
-    // Setting the layout's uniform `index` of the bound program.
-    void SetInt(int index, int value) const;
-    void SetIVec2(int index, int x, int y) const;
-    void SetFloat(int index, float value) const;
-    void SetVec2(int index, float x, float y) const;
-    void SetVec3(int index, float x, float y, float z) const;
-    void SetVec4(int index, float x, float y, float z, float w) const;
+    // Setting the layout's `uniform` of the bound program.
+    void SetInt(Uniform uniform, int value) const;
+    void SetIVec2(Uniform uniform, int x, int y) const;
+    void SetFloat(Uniform uniform, float value) const;
+    void SetVec2(Uniform uniform, float x, float y) const;
+    void SetVec3(Uniform uniform, float x, float y, float z) const;
+    void SetVec4(Uniform uniform, float x, float y, float z, float w) const;
 
 private:
     ProgramStatus Settle(bool wait);

@@ -1,26 +1,9 @@
 #include "sdk/texture.h"
 
-#include <utility>
-
 #include "sdk/gl_objects.h"
 #include "sdk/gl_scopes.h"
 
 namespace ffglex {
-
-Texture::Texture(Texture&& other) noexcept
-    : name_(std::exchange(other.name_, 0)),
-      width_(std::exchange(other.width_, 0)),
-      height_(std::exchange(other.height_, 0)) {}
-
-Texture& Texture::operator=(Texture&& other) noexcept {
-    if (this != &other) {
-        Release();  // deletes what this texture held instead of losing its name
-        name_ = std::exchange(other.name_, 0);
-        width_ = std::exchange(other.width_, 0);
-        height_ = std::exchange(other.height_, 0);
-    }
-    return *this;
-}
 
 bool Texture::Create(int width, int height, GLenum internalFormat, GLenum format, GLenum type, const void* pixels) {
     Release();
@@ -33,9 +16,9 @@ bool Texture::Create(int width, int height, GLenum internalFormat, GLenum format
     // reporting an error once lost.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
-    name_ = gl::CreateTexture();
+    name_ = Owned<GLuint, gl::DeleteTexture>(gl::CreateTexture());
     {
-        ScopedTexture2D bound(name_);
+        ScopedTexture2D bound(Name());
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, type, pixels);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -43,7 +26,7 @@ bool Texture::Create(int width, int height, GLenum internalFormat, GLenum format
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     // A refused allocation (out of memory, a format GL does not take) shows only as a GL error.
-    if (name_ == 0 || glGetError() != GL_NO_ERROR) {
+    if (!Present() || glGetError() != GL_NO_ERROR) {
         Release();
         return false;
     }
@@ -54,13 +37,12 @@ bool Texture::Create(int width, int height, GLenum internalFormat, GLenum format
 
 void Texture::Update(int x, int y, int width, int height, GLenum format, GLenum type, const void* pixels) {
     if (!Present()) return;
-    ScopedTexture2D bound(name_);
+    ScopedTexture2D bound(Name());
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, format, type, pixels);
 }
 
 void Texture::Release() {
-    if (name_ != 0) glDeleteTextures(1, &name_);
-    name_ = 0;
+    name_.Free();
     width_ = 0;
     height_ = 0;
 }

@@ -4,18 +4,13 @@
 #pragma once
 
 #include "sdk/gl.h"
+#include "sdk/gl_name.h"
+#include "sdk/gl_objects.h"
 
 namespace ffglex {
 
 class Texture {
 public:
-    Texture() = default;
-    Texture(Texture&& other) noexcept;
-    Texture& operator=(Texture&& other) noexcept;
-    Texture(const Texture&) = delete;
-    Texture& operator=(const Texture&) = delete;
-    ~Texture() = default;
-
     // Creates the texture at width x height in `internalFormat`, its texels from `pixels`
     // (`format`, `type`; the bottom row first), undefined when null. Releases what it held
     // first. On a size GL does not take or a GL error nothing stays allocated and the answer
@@ -25,15 +20,15 @@ public:
     void Update(int x, int y, int width, int height, GLenum format, GLenum type, const void* pixels);
     void Release();
 
-    bool Present() const { return name_ != 0; }
-    GLuint Name() const { return name_; }
+    bool Present() const { return name_.Get() != 0; }
+    GLuint Name() const { return name_.Get(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
 private:
-    GLuint name_ = 0;
-    int width_ = 0;
-    int height_ = 0;
+    Owned<GLuint, gl::DeleteTexture> name_;
+    Handed<int> width_;
+    Handed<int> height_;
 };
 
 }  // namespace ffglex

@@ -3,26 +3,21 @@
 #pragma once
 
 #include "sdk/gl.h"
+#include "sdk/gl_name.h"
+#include "sdk/gl_objects.h"
 
 namespace ffglex {
 
 class VertexArray {
 public:
-    VertexArray() = default;
-    VertexArray(VertexArray&& other) noexcept;
-    VertexArray& operator=(VertexArray&& other) noexcept;
-    VertexArray(const VertexArray&) = delete;
-    VertexArray& operator=(const VertexArray&) = delete;
-    ~VertexArray() = default;
-
     // Creates the array, releasing what it held first; false when GL gave none.
     bool Create();
-    void Release();
-    bool Present() const { return name_ != 0; }
-    GLuint Name() const { return name_; }
+    void Release() { name_.Free(); }
+    bool Present() const { return name_.Get() != 0; }
+    GLuint Name() const { return name_.Get(); }
 
 private:
-    GLuint name_ = 0;
+    Owned<GLuint, gl::DeleteVertexArray> name_;
 };
 
 // Binds a vertex array for a scope and binds array 0 again at its end.

@@ -1,6 +1,5 @@
 #include "effects/isf/isf_bare_draw.h"
 
-#include "framework/effect_uniforms.h"
 #include "sdk/gl_scopes.h"
 
 namespace zelto {
@@ -15,7 +14,7 @@ void IsfBareDraw::Draw(const IsfEffect& effect, const ffgl::TextureInfo& input, 
     const float maxV = static_cast<float>(input.height) / static_cast<float>(input.hardwareHeight);
     ffglex::ScopedProgram use(program_.Program());
     ffglex::ScopedTextureUnits units;
-    program_.SetVec2(effect_uniforms::kMaxUV, maxU, maxV);
+    program_.SetVec2(effect.Pipeline().FrameInputs().maxUV, maxU, maxV);
     effect.SendInputValues(program_);
     const IsfUniforms& uniforms = effect.ShaderUniforms();
     program_.SetVec2(uniforms.renderSize, static_cast<float>(width), static_cast<float>(height));

@@ -112,10 +112,8 @@ std::string IsfEffect::InputNamedLikeAControl() const {
     return {};
 }
 
-bool IsfEffect::FieldsWanted(const FrameControls& c) const {
-    // "Material" 0 is "None": debris needs a material and an amount.
-    return c.scope > 0.5f || c.inertia > 0.f || c.motionMode > 0.5f || c.studio3D > 0.001f ||
-           (c.material >= 0.5f && c.debris > 0.001f);
+bool IsfEffect::FieldsWanted(const FrameFeatures& f) const {
+    return f.personScope || f.inertia || f.motionMode || f.studio3D || f.debris;
 }
 
 std::string IsfEffect::IsfPassText() const { return BuildFragmentText(isf_->translation.fragmentSource); }

@@ -76,8 +76,8 @@ protected:
     // A generator analyses a transparent picture; a filter or transition without its inputs
     // fails the frame.
     const ffgl::TextureInfo* StandInInput() const override { return GetMinInputs() == 0 ? &standIn_ : nullptr; }
-    // A shader reads no analysis field: they run only while a framework control uses them.
-    bool FieldsWanted(const FrameControls& controls) const override;
+    // A shader reads no analysis field: they run only while a framework feature uses them.
+    bool FieldsWanted(const FrameFeatures& features) const override;
 
 private:
     // Whether this GPU samples as many images in one program as the last pass needs (else the

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "pass_core/texture_units.h"
-#include "framework/effect_uniforms.h"
 
 namespace zelto {
 
@@ -80,7 +79,7 @@ void IsfEffect::AfterFields(const FrameState& state) {
     // A picture read only at each pixel where every pass has its size is read texel for texel:
     // the shader makes each texel straight itself, and the copy's pass is saved. Inertia moves
     // the coordinate between texels.
-    const bool displaced = Config().genericInertia && state.controls.inertia > 0.f;
+    const bool displaced = state.features.inertiaDisplaces;
     for (std::size_t i = 0; i < fedPictures_.size(); ++i) {
         const ffgl::TextureInfo& picture = HostInput(state, static_cast<int>(i));
         const bool fed = &picture != &standIn_;
@@ -105,7 +104,7 @@ void IsfEffect::RunPass(int pass, const FrameContext& frame) {
     SendDefaultUniforms(passProgram_);
     SendParams(passProgram_);
     units.Bind(units::kInput, frame.inputTexture);
-    passProgram_.SetVec2(effect_uniforms::kMaxUV, 1.f, 1.f);
+    passProgram_.SetVec2(Pipeline().FrameInputs().maxUV, 1.f, 1.f);
     SendShaderUniforms(passProgram_, pass, static_cast<float>(target->Width()), static_cast<float>(target->Height()),
                        1.f, 1.f);
     BindImages(passProgram_, units);
@@ -130,7 +129,7 @@ void IsfEffect::SendShaderUniforms(const ffglex::Shader& program, int pass, floa
 void IsfEffect::SendInputValues(const ffglex::Shader& program) const {
     const auto& inputs = isf_->translation.inputs;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const int location = uniforms_.inputs[i];
+        const ffglex::Uniform location = uniforms_.inputs[i];
         const int first = inputFirstParams_[i];
         const isf::Input& input = isf_->document.inputs[static_cast<std::size_t>(inputs[i].inputIndex)];
         auto value = [this, first](int component) { return ParamAt(static_cast<unsigned>(first + component))->GetValue(); };

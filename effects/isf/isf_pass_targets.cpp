@@ -68,12 +68,4 @@ void IsfPassTargets::Release() {
     }
 }
 
-int IsfPassTargets::TargetsHeld() const {
-    int held = 0;
-    for (const Target& target : targets_)
-        held += (target.pooled != nullptr ? 1 : 0) + (target.pair.Member(0).Present() ? 1 : 0) +
-                (target.pair.Member(1).Present() ? 1 : 0);
-    return held;
-}
-
 }  // namespace zelto

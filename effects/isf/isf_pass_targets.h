@@ -28,8 +28,6 @@ public:
     // After a pass drew into its WriteTarget: that target becomes the one read.
     void Written(int pass);
     void Release();
-    // GL objects held by persistent passes (two per pass) plus pool references.
-    int TargetsHeld() const;
 
 private:
     struct Target {

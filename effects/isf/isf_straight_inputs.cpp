@@ -17,8 +17,9 @@ bool IsfStraightInputs::Init(int inputCount) {
     targets_.assign(static_cast<std::size_t>(inputCount), nullptr);
     copied_.assign(static_cast<std::size_t>(inputCount), 0);
     if (inputCount == 0) return true;
-    return program_.Compile(FieldVertexText(), {glsl::kIsfStraight, glsl::kIsfStraightSize},
-                            ffglex::UniformLayout{{"pictureMaxUV"}, {{"picture", units::kPassInput0}}});
+    ffglex::UniformLayout layout({{"picture", units::kPassInput0}});
+    pictureMaxUV_ = layout.Add("pictureMaxUV");
+    return program_.Compile(FieldVertexText(), {glsl::kIsfStraight, glsl::kIsfStraightSize}, layout);
 }
 
 bool IsfStraightInputs::Copy(const std::vector<const ffgl::TextureInfo*>& pictures, const ffglex::ScreenQuad& quad) {
@@ -40,7 +41,7 @@ bool IsfStraightInputs::Copy(const std::vector<const ffgl::TextureInfo*>& pictur
         units.Bind(units::kPassInput0, picture->handle);
         const float maxU = picture->hardwareWidth > 0 ? static_cast<float>(width) / picture->hardwareWidth : 1.f;
         const float maxV = picture->hardwareHeight > 0 ? static_cast<float>(height) / picture->hardwareHeight : 1.f;
-        program_.SetVec2(0, maxU, maxV);
+        program_.SetVec2(pictureMaxUV_, maxU, maxV);
         quad.Draw();
         copied_[i] = 1;
     }

@@ -28,6 +28,7 @@ public:
 
 private:
     ffglex::Shader program_;
+    ffglex::Uniform pictureMaxUV_;
     std::vector<SharedTargetPool::Handle> targets_;
     std::vector<char> copied_;  // whether the picture of that index was copied this frame
 };

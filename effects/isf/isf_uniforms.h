@@ -14,16 +14,16 @@ namespace zelto {
 
 struct IsfUniforms {
     struct Image {
-        int size = -1;
-        int maxUV = -1;
-        int hostPicture = -1;  // bool: the host's premultiplied picture is bound, not a straight copy
+        ffglex::Uniform size;
+        ffglex::Uniform maxUV;
+        ffglex::Uniform hostPicture;  // bool: the host's premultiplied picture is bound, not a straight copy
         int unit = -1;
     };
 
     static IsfUniforms AddTo(ffglex::UniformLayout& layout, const isf::Translation& translation);
 
-    int renderSize = -1, coordScale = -1, time = -1, timeDelta = -1, frameIndex = -1, date = -1, passIndex = -1;
-    std::vector<int> inputs;    // the translation's input uniforms, in order
+    ffglex::Uniform renderSize, coordScale, time, timeDelta, frameIndex, date, passIndex;
+    std::vector<ffglex::Uniform> inputs;  // the translation's input uniforms, in order
     std::vector<Image> images;  // the translation's images, in order
 };
 

@@ -51,7 +51,7 @@ void PaintAtlases(const DebrisPass& pass) {
             t[3] = a;
         }
     for (int set = 0; set < 2; ++set) {
-        ffglex::ScopedTexture2D bound(pass.AtlasTexture(set));
+        ffglex::ScopedTexture2D bound(pass.Inspect().atlasTextures[set]);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, DebrisPass::kAtlasWidth, DebrisPass::kAtlasHeight, GL_RGBA, GL_FLOAT,
                         texels.data());
     }
@@ -217,7 +217,7 @@ TEST_F(DebrisRenderGL, HandsTheGlStateBackAtAnOffsetViewport) {
     rig.LoadState(CraftedPieces());
     const ffgl::Viewport viewport{10, 5, 120, 70};
     for (int material : {kFragment, kLight}) {
-        ASSERT_TRUE(rig.Pass().Prepare(kInternalWidth, kInternalHeight));
+        ASSERT_TRUE(rig.Prepare(kInternalWidth, kInternalHeight));
         rig.Host().Bind(viewport);
         const host::GlStateCheck entry;
         ASSERT_TRUE(rig.Step(Controls(material), kDt, viewport));
@@ -238,13 +238,13 @@ TEST_F(DebrisRenderGL, OneByOneViewportWorks) {
     DebrisRig rig(16, 16, 1, 1);
     PaintPicture(rig.picture);
     rig.LoadState(CraftedPieces());
-    ASSERT_TRUE(rig.Pass().Prepare(16, 16));
+    ASSERT_TRUE(rig.Prepare(16, 16));
     rig.Host().Bind();
     const host::GlStateCheck entry;
     ASSERT_TRUE(rig.Step(Controls(kFragment), kDt));
     const std::vector<std::string> violations = entry.Violations();
     EXPECT_TRUE(violations.empty()) << host::JoinViolations(violations);
-    EXPECT_EQ(rig.Pass().AccumulationWidth(), 1);
+    EXPECT_EQ(rig.Inspect().accumulationWidth, 1);
     const host::Rgba8Image out = rig.Host().ReadRgba8();
     for (int c = 0; c < 3; ++c) EXPECT_LE(out.pixels[static_cast<std::size_t>(c)], out.pixels[3]);
 }
@@ -253,26 +253,20 @@ TEST_F(DebrisRenderGL, SteadyFrameCreatesNoGlObjectAndAllocatesNothing) {
     DebrisRig rig(kInternalWidth, kInternalHeight, kHostWidth, kHostHeight);
     PaintPicture(rig.picture);
     rig.LoadState(CraftedPieces());
-    // The rig's own Step uploads through vectors; drive the pass directly, with the same inputs
+    // The rig's own Step uploads through vectors; drive the pass as it is, with the same inputs
     // in the warm-up frames (llvmpipe compiles a shader variant per texture setup, in C++).
-    DebrisInputs inputs;
-    const ffgl::Viewport viewport = rig.Host().FullViewport();
-    inputs.viewportWidth = static_cast<int>(viewport.width);
-    inputs.viewportHeight = static_cast<int>(viewport.height);
     for (int frame = 0; frame < 3; ++frame) {
         rig.Host().Bind();
-        ASSERT_TRUE(rig.Pass().Prepare(kInternalWidth, kInternalHeight));
-        rig.Pass().Run(Controls(kSolid), inputs);
+        ASSERT_TRUE(rig.StepAsItIs(Controls(kSolid), kDt));
     }
     const std::uint64_t objects = ffglex::gl::ObjectsCreated();
     long allocations = 0;
     for (int frame = 0; frame < 5; ++frame) {
         rig.Host().Bind();
         StartCountingAllocations();
-        const bool prepared = rig.Pass().Prepare(kInternalWidth, kInternalHeight);
-        rig.Pass().Run(Controls(kSolid), inputs);
+        const bool ran = rig.StepAsItIs(Controls(kSolid), kDt);
         allocations += StopCountingAllocations();
-        ASSERT_TRUE(prepared);
+        ASSERT_TRUE(ran);
     }
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(ffglex::gl::ObjectsCreated(), objects);
@@ -286,11 +280,11 @@ TEST_F(DebrisRenderGL, ReleaseLeavesNoGlObject) {
         ASSERT_TRUE(rig.Step(Controls(kSparks), kDt));
         ASSERT_TRUE(rig.Step(Controls(kSparks), kDt));
         EXPECT_NE(host::CountGlObjects(), before);
-        const std::uint32_t counter = rig.Pass().Counter();
+        const std::uint32_t counter = rig.Inspect().counter;
         rig.Pass().Release();
-        EXPECT_EQ(rig.Pass().Counter(), counter) << "the clock outlives the GL release";
-        EXPECT_EQ(rig.Pass().PreparedWidth(), 0);
-        EXPECT_EQ(rig.Pass().ColourTarget(), nullptr);
+        EXPECT_EQ(rig.Inspect().counter, counter) << "the clock outlives the GL release";
+        EXPECT_EQ(rig.Inspect().preparedWidth, 0);
+        EXPECT_EQ(rig.Inspect().colourTarget, nullptr);
     }
     EXPECT_EQ(host::CountGlObjects(), before) << host::CountGlObjects().ToString() << " vs " << before.ToString();
 }

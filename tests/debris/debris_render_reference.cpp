@@ -22,23 +22,24 @@ void DebrisReferenceRenderer::Release() {
 
 void DebrisReferenceRenderer::Draw(const DebrisPass& pass, int materialOption, float frameStepSeconds, int x, int y,
                                    int width, int height) {
-    const DebrisMaterial& m = kDebrisMaterials[static_cast<std::size_t>(DebrisMaterialRow(materialOption, pass.AutoMaterial()))];
-    const int set = pass.CurrentSet();
+    const DebrisInspection seen = pass.Inspect();
+    const DebrisMaterial& m = kDebrisMaterials[static_cast<std::size_t>(DebrisMaterialRow(materialOption, seen.autoMaterial))];
+    const int set = seen.currentSet;
     ffglex::ScopedViewport viewport(x, y, width, height);
     ffglex::ScopedProgram program(program_.Program());
     ffglex::ScopedTextureUnits units;
-    units.Bind(0, pass.ColourTarget()->Texture());
-    units.Bind(1, pass.AtlasTexture(set));
-    for (int stage = 0; stage < DebrisPass::kStageCount; ++stage) units.Bind(2 + stage, pass.StageTexture(set, stage));
+    units.Bind(0, seen.colourTarget->Texture());
+    units.Bind(1, seen.atlasTextures[set]);
+    for (int stage = 0; stage < DebrisPass::kStageCount; ++stage) units.Bind(2 + stage, seen.stageTextures[set][stage]);
     zelto::test::SetInt(program_, "fxTex", 0);
     zelto::test::SetInt(program_, "atlasTex", 1);
     zelto::test::SetInt(program_, "s0Tex", 2);
     zelto::test::SetInt(program_, "s1Tex", 3);
     zelto::test::SetInt(program_, "s2Tex", 4);
     zelto::test::SetInt(program_, "s3Tex", 5);
-    zelto::test::SetFloat(program_, "aspect", static_cast<float>(pass.PreparedWidth()) / static_cast<float>(pass.PreparedHeight()));
+    zelto::test::SetFloat(program_, "aspect", static_cast<float>(seen.preparedWidth) / static_cast<float>(seen.preparedHeight));
     zelto::test::SetFloat(program_, "lastDt", frameStepSeconds);
-    zelto::test::SetFloat(program_, "ptime", pass.ParticleTime());
+    zelto::test::SetFloat(program_, "ptime", seen.particleTime);
     zelto::test::SetFloat(program_, "mLife", m.mLife);
     zelto::test::SetFloat(program_, "mStretch", m.mStretch);
     zelto::test::SetFloat(program_, "mExpand", m.mExpand);

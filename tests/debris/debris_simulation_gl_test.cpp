@@ -307,7 +307,7 @@ TEST_F(DebrisSimulationGL, SpawnChanceIsCappedAt95Percent) {
 
 std::vector<std::uint8_t> ReadAtlas(const DebrisPass& pass, int set) {
     std::vector<std::uint8_t> texels(static_cast<std::size_t>(DebrisPass::kAtlasWidth) * DebrisPass::kAtlasHeight * 4);
-    ffglex::ScopedTexture2D bound(pass.AtlasTexture(set));
+    ffglex::ScopedTexture2D bound(pass.Inspect().atlasTextures[set]);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     return texels;
 }
@@ -328,7 +328,7 @@ TEST_F(DebrisSimulationGL, AtlasCapturesTheBirthPictureAndCarriesItOver) {
     rig.LoadState(PieceSet{});
     ASSERT_TRUE(rig.Step(Controls(kFragment), 1.f / 60));
     const PieceSet born = rig.State();
-    const std::vector<std::uint8_t> atlas = ReadAtlas(rig.Pass(), rig.Pass().CurrentSet());
+    const std::vector<std::uint8_t> atlas = ReadAtlas(rig.Pass(), rig.Inspect().currentSet);
     int worst = 0, spawned = 0, reachingOut = 0;
     for (int i = 0; i < kPieces; ++i) {
         const Piece& p = born[static_cast<std::size_t>(i)];
@@ -354,10 +354,10 @@ TEST_F(DebrisSimulationGL, AtlasCapturesTheBirthPictureAndCarriesItOver) {
 
     // Hardly any chance to spawn: the tiles stay as they are.
     for (int frame = 0; frame < 3; ++frame) {
-        const std::vector<std::uint8_t> before = ReadAtlas(rig.Pass(), rig.Pass().CurrentSet());
+        const std::vector<std::uint8_t> before = ReadAtlas(rig.Pass(), rig.Inspect().currentSet);
         ASSERT_TRUE(rig.Step(Controls(kFragment, 0.0011f), 1.f / 60));
         const PieceSet now = rig.State();
-        const std::vector<std::uint8_t> after = ReadAtlas(rig.Pass(), rig.Pass().CurrentSet());
+        const std::vector<std::uint8_t> after = ReadAtlas(rig.Pass(), rig.Inspect().currentSet);
         for (int i = 0; i < kPieces; ++i) {
             if (now[static_cast<std::size_t>(i)].spawned > 0.5f) continue;
             for (int ty = 0; ty < 32; ++ty) {
@@ -381,7 +381,7 @@ TEST(DebrisDecision, WantsAMaterialAndMoreThanATouchOfDebris) {
     } cases[] = {{2, 0.001f, false}, {2, 0.0011f, true}, {0, 1.f, false}, {1, 1.f, true}, {11, 0.5f, true},
                  {2, std::numeric_limits<float>::quiet_NaN(), false}, {2, -1.f, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(DebrisPass::Wanted(Controls(c.option, c.amount)), c.wanted) << c.option << " " << c.amount;
+        EXPECT_EQ(DebrisWanted(Controls(c.option, c.amount)), c.wanted) << c.option << " " << c.amount;
 }
 
 TEST(DebrisDecision, MaterialRows) {
@@ -398,8 +398,8 @@ TEST(DebrisDecision, MaterialRows) {
         config.autoMaterial = 42;
         const PassProgramBuilder builder;
         const ffglex::ScreenQuad quad;
-        clamped.Init(config, builder, quad);
-        EXPECT_EQ(clamped.AutoMaterial(), 9);
+        clamped.Init(PassSetup{config, builder, quad});
+        EXPECT_EQ(clamped.Inspect().autoMaterial, 9);
     }
     EXPECT_EQ(kDebrisMaterials[6].mCollide, 0.f);
 }
@@ -442,7 +442,7 @@ TEST_F(DebrisSimulationGL, AutoOnKorvoIsLight) {
     light.LoadState(PieceSet{});
     for (int frame = 0; frame < 3; ++frame) {
         // Same counter, so the same seed.
-        while (light.Pass().Counter() < rig.Pass().Counter()) ASSERT_TRUE(light.Step(Controls(kLight), 1.f / 60));
+        while (light.Inspect().counter < rig.Inspect().counter) ASSERT_TRUE(light.Step(Controls(kLight), 1.f / 60));
         ASSERT_TRUE(rig.Step(Controls(1), 1.f / 60));
         ASSERT_TRUE(light.Step(Controls(kLight), 1.f / 60));
         const std::array<bool, kPieces> none{};
@@ -456,13 +456,13 @@ TEST_F(DebrisSimulationGL, ResizeInFlightKeepsThePieces) {
     rig.LoadState(pieces);
     ASSERT_TRUE(rig.Step(Controls(kSolid), 1.f / 60));
     const PieceSet flying = rig.State();
-    const GLuint stage0 = rig.Pass().StageTexture(rig.Pass().CurrentSet(), 0);
-    ASSERT_TRUE(rig.Pass().Prepare(96, 72));
-    EXPECT_EQ(rig.Pass().PreparedWidth(), 96);
-    EXPECT_EQ(rig.Pass().StageTexture(rig.Pass().CurrentSet(), 0), stage0) << "no new state textures";
+    const GLuint stage0 = rig.Inspect().stageTextures[rig.Inspect().currentSet][0];
+    ASSERT_TRUE(rig.Prepare(96, 72));
+    EXPECT_EQ(rig.Inspect().preparedWidth, 96);
+    EXPECT_EQ(rig.Inspect().stageTextures[rig.Inspect().currentSet][0], stage0) << "no new state textures";
     const std::array<bool, kPieces> none{};
     EXPECT_TRUE(CompareStates(rig.State(), flying, none, 0.f).empty()) << "no reset";
-    ASSERT_TRUE(rig.Pass().Prepare(kInternalWidth, kInternalHeight));
+    ASSERT_TRUE(rig.Prepare(kInternalWidth, kInternalHeight));
     ASSERT_TRUE(rig.Step(Controls(kSolid), 1.f / 60));
     EXPECT_LT(rig.State()[3].life, flying[3].life);
     EXPECT_GT(rig.State()[3].life, 0.f);
@@ -474,23 +474,23 @@ TEST_F(DebrisSimulationGL, OffAndOnAgainContinues) {
     rig.LoadState(pieces);
     ASSERT_TRUE(rig.Step(Controls(kSolid), 1.f / 60));
     const PieceSet before = rig.State();
-    const std::uint32_t counter = rig.Pass().Counter();
-    const float time = rig.Pass().ParticleTime();
-    const int set = rig.Pass().CurrentSet();
+    const std::uint32_t counter = rig.Inspect().counter;
+    const float time = rig.Inspect().particleTime;
+    const int set = rig.Inspect().currentSet;
     // Off: the pipeline only asks Wanted.
-    for (int frame = 0; frame < 10; ++frame) ASSERT_FALSE(DebrisPass::Wanted(Controls(0)));
-    EXPECT_EQ(rig.Pass().Counter(), counter);
-    EXPECT_EQ(rig.Pass().ParticleTime(), time);
-    EXPECT_EQ(rig.Pass().CurrentSet(), set);
+    for (int frame = 0; frame < 10; ++frame) ASSERT_FALSE(DebrisWanted(Controls(0)));
+    EXPECT_EQ(rig.Inspect().counter, counter);
+    EXPECT_EQ(rig.Inspect().particleTime, time);
+    EXPECT_EQ(rig.Inspect().currentSet, set);
     const PieceSet after = StepAndCompare(Controls(kSolid), 1.f / 60, "on again");
-    EXPECT_EQ(rig.Pass().Counter(), counter + 1);
+    EXPECT_EQ(rig.Inspect().counter, counter + 1);
     EXPECT_NEAR(after[9].life, before[9].life - (1.f / 60) / 2.2f, 1e-5f);
 }
 
 class BrokenPiecesBuilder : public PassProgramBuilder {
 protected:
     std::string_view PassFragmentText(std::string_view name) const override {
-        if (name == DebrisPass::kPiecesProgram) return "#version 410 core\nvoid main() { not glsl }\n";
+        if (name == DebrisPrograms::kPiecesProgram) return "#version 410 core\nvoid main() { not glsl }\n";
         return PassProgramBuilder::PassFragmentText(name);
     }
 };
@@ -499,15 +499,15 @@ TEST_F(DebrisSimulationGL, FailedBuildIsRememberedUntilRelease) {
     const BrokenPiecesBuilder brokenPieces;
     DebrisPass broken;
     InitStandalone(broken, 6, &brokenPieces);
-    EXPECT_FALSE(broken.Prepare(kInternalWidth, kInternalHeight));
-    EXPECT_TRUE(broken.Failed());
-    EXPECT_EQ(broken.ColourTarget(), nullptr);
+    EXPECT_FALSE(Prepare(broken, kInternalWidth, kInternalHeight));
+    EXPECT_TRUE(broken.Inspect().failed);
+    EXPECT_EQ(broken.Inspect().colourTarget, nullptr);
     const std::uint64_t objects = ffglex::gl::ObjectsCreated();
-    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(broken.Prepare(kInternalWidth, kInternalHeight));
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(Prepare(broken, kInternalWidth, kInternalHeight));
     EXPECT_EQ(ffglex::gl::ObjectsCreated(), objects) << "no compile attempt in every frame";
     broken.Release();
-    EXPECT_FALSE(broken.Failed());
-    EXPECT_FALSE(broken.Prepare(kInternalWidth, kInternalHeight)) << "tried again after the release";
+    EXPECT_FALSE(broken.Inspect().failed);
+    EXPECT_FALSE(Prepare(broken, kInternalWidth, kInternalHeight)) << "tried again after the release";
     broken.Release();
 }
 
@@ -516,10 +516,10 @@ TEST_F(DebrisSimulationGL, TargetThatCannotBeMadeIsTriedAgainNextFrame) {
     InitStandalone(pass, 6);
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    EXPECT_FALSE(pass.Prepare(maxSize + 1, 16));
-    EXPECT_FALSE(pass.Failed());
-    EXPECT_FALSE(pass.Prepare(0, 16));
-    EXPECT_TRUE(pass.Prepare(kInternalWidth, kInternalHeight));
+    EXPECT_FALSE(Prepare(pass, maxSize + 1, 16));
+    EXPECT_FALSE(pass.Inspect().failed);
+    EXPECT_FALSE(Prepare(pass, 0, 16));
+    EXPECT_TRUE(Prepare(pass, kInternalWidth, kInternalHeight));
     pass.Release();
 }
 

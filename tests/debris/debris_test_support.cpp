@@ -32,7 +32,34 @@ void InitStandalone(DebrisPass& pass, int autoMaterial, const PassProgramBuilder
     }();
     FrameworkConfig config;
     config.autoMaterial = autoMaterial;
-    pass.Init(config, builder != nullptr ? *builder : ownTexts, *quad);
+    pass.Init(PassSetup{config, builder != nullptr ? *builder : ownTexts, *quad});
+}
+
+FrameState DebrisFrame(const DebrisControls& controls, int internalWidth, int internalHeight, ffgl::Viewport viewport,
+                       float dt, const FrameOutputs& fields) {
+    FrameState state;
+    state.frame.internalWidth = internalWidth;
+    state.frame.internalHeight = internalHeight;
+    state.frame.viewportX = static_cast<int>(viewport.x);
+    state.frame.viewportY = static_cast<int>(viewport.y);
+    state.frame.viewportWidth = static_cast<int>(viewport.width);
+    state.frame.viewportHeight = static_cast<int>(viewport.height);
+    state.frame.frameStepSeconds = dt;
+    state.controls.debris = controls.amount;
+    state.controls.material = static_cast<float>(controls.materialOption);
+    state.controls.collide = controls.collide;
+    state.controls.ground = controls.ground;
+    state.controls.hasInertia = true;
+    state.controls.inertia = controls.inertia;
+    // The pipeline asks the features; a test drives the pass with debris on, whatever the controls.
+    state.features.debris = true;
+    state.outputs = fields;
+    return state;
+}
+
+bool Prepare(DebrisPass& pass, int internalWidth, int internalHeight) {
+    FrameState state = DebrisFrame(Controls(2), internalWidth, internalHeight, {0, 0, 16, 16});
+    return pass.Prepare(state) == Prepared::kRuns;
 }
 
 void DebrisGlTest::SetUpTestSuite() {
@@ -43,10 +70,10 @@ void DebrisGlTest::SetUpTestSuite() {
     static DebrisPass* keeper = [] {
         auto* pass = new DebrisPass;
         InitStandalone(*pass, 6);
-        pass->Prepare(16, 16);
+        Prepare(*pass, 16, 16);
         return pass;
     }();
-    ASSERT_FALSE(keeper->Failed());
+    ASSERT_FALSE(keeper->Inspect().failed);
 }
 
 DebrisControls Controls(int materialOption, float amount) {
@@ -54,6 +81,13 @@ DebrisControls Controls(int materialOption, float amount) {
     controls.materialOption = materialOption;
     controls.amount = amount;
     return controls;
+}
+
+bool DebrisWanted(const DebrisControls& controls) {
+    FrameControls frameControls;
+    frameControls.material = static_cast<float>(controls.materialOption);
+    frameControls.debris = controls.amount;
+    return FrameFeaturesOf(frameControls, FrameworkConfig{}, 1.f, false).debris;
 }
 
 const DebrisMaterial& MaterialFor(int materialOption) {
@@ -67,7 +101,12 @@ DebrisRig::DebrisRig(int internalWidth, int internalHeight, int hostWidth, int h
     EXPECT_TRUE(physicsTexture_.Create(kFieldWidth, kFieldHeight, GL_RGBA32F));
     EXPECT_TRUE(motionTexture_.Create(kFieldWidth, kFieldHeight, GL_RGBA32F));
     host_ = host::HostFramebuffer::Create(static_cast<std::uint32_t>(hostWidth), static_cast<std::uint32_t>(hostHeight));
-    EXPECT_TRUE(pass_.Prepare(internalWidth, internalHeight));
+    EXPECT_TRUE(Prepare(internalWidth, internalHeight));
+}
+
+bool DebrisRig::Prepare(int internalWidth, int internalHeight) {
+    FrameState state = DebrisFrame(Controls(2), internalWidth, internalHeight, host_.FullViewport());
+    return pass_.Prepare(state) == Prepared::kRuns;
 }
 
 DebrisRig::~DebrisRig() {
@@ -89,7 +128,7 @@ void DebrisRig::LoadState(const PieceSet& pieces) {
     for (int stage = 0; stage < DebrisPass::kStageCount; ++stage) {
         for (int i = 0; i < kPieces; ++i)
             std::copy_n(pieces[static_cast<std::size_t>(i)].Stage(stage), 4, texels.begin() + i * 4);
-        ffglex::ScopedTexture2D bound(pass_.StageTexture(pass_.CurrentSet(), stage));
+        ffglex::ScopedTexture2D bound(Inspect().stageTextures[Inspect().currentSet][stage]);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPieces, 1, GL_RGBA, GL_FLOAT, texels.data());
     }
 }
@@ -99,7 +138,7 @@ PieceSet DebrisRig::ReadState(int set) const {
     std::vector<float> texels(static_cast<std::size_t>(kPieces) * 4);
     for (int stage = 0; stage < DebrisPass::kStageCount; ++stage) {
         {
-            ffglex::ScopedTexture2D bound(pass_.StageTexture(set, stage));
+            ffglex::ScopedTexture2D bound(Inspect().stageTextures[set][stage]);
             glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
         }
         for (int i = 0; i < kPieces; ++i)
@@ -109,21 +148,24 @@ PieceSet DebrisRig::ReadState(int set) const {
 }
 
 bool DebrisRig::Step(const DebrisControls& controls, float dt, ffgl::Viewport viewport) {
-    if (!pass_.Prepare(internalWidth_, internalHeight_)) return false;
-    UploadFields();
-    Upload(*pass_.ColourTarget(), picture);
     if (viewport.width == 0) viewport = host_.FullViewport();
+    FrameOutputs fields;
+    fields.physicsField = TextureView::Of(physicsTexture_);
+    fields.maskField = TextureView::Of(maskTexture_);
+    if (!motion.texels.empty()) fields.motionField = TextureView::Of(motionTexture_);
+    FrameState state = DebrisFrame(controls, internalWidth_, internalHeight_, viewport, dt, fields);
+    if (pass_.Prepare(state) != Prepared::kRuns) return false;
+    UploadFields();
+    Upload(*state.mainTarget, picture);
     host_.Bind(viewport);
-    DebrisInputs inputs;
-    inputs.physicsField = physicsTexture_.Texture();
-    inputs.maskField = maskTexture_.Texture();
-    inputs.motionField = motion.texels.empty() ? 0 : motionTexture_.Texture();
-    inputs.frameStepSeconds = dt;
-    inputs.viewportX = static_cast<int>(viewport.x);
-    inputs.viewportY = static_cast<int>(viewport.y);
-    inputs.viewportWidth = static_cast<int>(viewport.width);
-    inputs.viewportHeight = static_cast<int>(viewport.height);
-    pass_.Run(controls, inputs);
+    pass_.Run(state);
+    return true;
+}
+
+bool DebrisRig::StepAsItIs(const DebrisControls& controls, float dt) {
+    FrameState state = DebrisFrame(controls, internalWidth_, internalHeight_, host_.FullViewport(), dt);
+    if (pass_.Prepare(state) != Prepared::kRuns) return false;
+    pass_.Run(state);
     return true;
 }
 
@@ -133,14 +175,15 @@ SimulationInputs DebrisRig::ReferenceInputs(const DebrisControls& controls, floa
     in.physics = &physics;
     in.mask = &mask;
     in.motion = motion.texels.empty() ? nullptr : &motion;
-    in.material = &kDebrisMaterials[static_cast<std::size_t>(DebrisMaterialRow(controls.materialOption, pass_.AutoMaterial()))];
+    const DebrisInspection inspection = Inspect();
+    in.material = &kDebrisMaterials[static_cast<std::size_t>(DebrisMaterialRow(controls.materialOption, inspection.autoMaterial))];
     in.dt = dt;
     in.amount = controls.amount;
     in.inertia = controls.inertia;
     in.collide = controls.collide;
     in.ground = controls.ground;
-    in.aspect = static_cast<float>(pass_.PreparedWidth()) / static_cast<float>(pass_.PreparedHeight());
-    in.counter = pass_.Counter();
+    in.aspect = static_cast<float>(inspection.preparedWidth) / static_cast<float>(inspection.preparedHeight);
+    in.counter = inspection.counter;
     return in;
 }
 

@@ -28,7 +28,17 @@ enum Material { kFragment = 2, kSolid, kLeafPaper, kWater, kViscous, kGasFire, k
 // lives as long as the test binary. Needs the shared GL context current.
 void InitStandalone(DebrisPass& pass, int autoMaterial, const PassProgramBuilder* builder = nullptr);
 
+// The frame a debris pass sees outside the pipeline: debris on, these controls, this internal
+// size and host viewport, the fields given (an empty view for none).
+FrameState DebrisFrame(const DebrisControls& controls, int internalWidth, int internalHeight, ffgl::Viewport viewport,
+                       float dt = 1.f / 60, const FrameOutputs& fields = {});
+// Prepares `pass` for a debris frame at this internal size (a 16 x 16 host viewport); true when
+// it runs.
+bool Prepare(DebrisPass& pass, int internalWidth, int internalHeight);
+
 DebrisControls Controls(int materialOption, float amount = 1.f);
+// Whether a frame with these controls wants debris.
+bool DebrisWanted(const DebrisControls& controls);
 const DebrisMaterial& MaterialFor(int materialOption);
 
 class DebrisRig {
@@ -40,6 +50,7 @@ public:
     ~DebrisRig();
 
     DebrisPass& Pass() { return pass_; }
+    DebrisInspection Inspect() const { return pass_.Inspect(); }
     int InternalWidth() const { return internalWidth_; }
     int InternalHeight() const { return internalHeight_; }
     host::HostFramebuffer& Host() { return host_; }
@@ -53,12 +64,17 @@ public:
 
     void LoadState(const PieceSet& pieces);  // into the current set
     PieceSet ReadState(int set) const;
-    PieceSet State() const { return ReadState(pass_.CurrentSet()); }
+    PieceSet State() const { return ReadState(Inspect().currentSet); }
 
+    // Prepares the pass at this internal size with the whole host framebuffer as the viewport;
+    // true when it runs.
+    bool Prepare(int internalWidth, int internalHeight);
     // One debris frame: Prepare, the picture into the colour target, Run into the host
     // framebuffer at `viewport` (the whole framebuffer when its width is 0). False when
     // Prepare said no.
     bool Step(const DebrisControls& controls, float dt, ffgl::Viewport viewport = {0, 0, 0, 0});
+    // The same without uploading anything and without fields, the framebuffer bound as it is.
+    bool StepAsItIs(const DebrisControls& controls, float dt);
 
     // The reference's inputs for the frame just run with these controls.
     SimulationInputs ReferenceInputs(const DebrisControls& controls, float dt) const;

@@ -48,7 +48,7 @@ protected:
     }
 
     // The input texture every later pass of the last frame read.
-    GLuint FrameInput() const { return effect.Pipeline().LastFrameState().fields.input; }
+    GLuint FrameInput() const { return effect.Pipeline().LastFrameState().outputs.input.texture; }
 
     FieldProbeEffect effect;
     HostFramebuffer target;
@@ -215,7 +215,7 @@ TEST_F(InputStabilisationGL, ARevealThatFailsToBuildIsRememberedUntilRelease) {
     EXPECT_TRUE(broken.Pipeline().Passes().stabilisation.RevealBuildFailed());
     EXPECT_FALSE(broken.Pipeline().Passes().stabilisation.RevealPair().Present());
     EXPECT_TRUE(broken.Pipeline().Passes().stabilisation.Active()) << "the stabilisation runs without the reveal";
-    EXPECT_EQ(broken.Pipeline().LastFrameState().fields.input, broken.Pipeline().Passes().stabilisation.Pair().Current().Texture());
+    EXPECT_EQ(broken.Pipeline().LastFrameState().outputs.input.texture, broken.Pipeline().Passes().stabilisation.Pair().Current().Texture());
     // Without a reveal field nothing counts as moving: the still input shows, not the effect's
     // blue (an unset revealField sampler would read the input's red as motion).
     const RgbaFloatImage output = target.ReadRgbaFloat();

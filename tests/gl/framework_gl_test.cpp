@@ -251,7 +251,7 @@ TEST_F(FrameworkGL, ProgramsOfPassesOffAtInstantiationLinkFromTheFirstFrame) {
         << "reveal, blit, the seven debris programs and the main variant for the defaults";
     ASSERT_TRUE(korvo.FindParam("Material")->SetValue(10.f));  // "Sand Dust"
     ASSERT_EQ(run(), ffgl::kSuccess);
-    EXPECT_GT(korvo.Pipeline().Passes().debris.PreparedWidth(), 0) << "debris ran";
+    EXPECT_GT(korvo.Pipeline().Passes().debris.Inspect().preparedWidth, 0) << "debris ran";
     EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore + 18) << "nothing compiled for it";
     korvo.DeInitGL();
     EXPECT_EQ(ffglex::ProgramRegistry::EntryCount(), entriesBefore);

@@ -1,10 +1,13 @@
 // The frame pipeline on a real GL context, in process: frame step and bar count, the scaled
-// target and its blit, the shared pool, the memory passes, steady frames and bad input.
+// target and its blit, the shared pool, the memory passes, steady frames and bad input, and the
+// late programs its families link in the background.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "framework/fx_base.h"
+#include "framework_glsl.h"
+#include "pass_core/late_program.h"
 #include "pass_core/shared_target_pool.h"
 #include "host/gl_context.h"
 #include "host/gl_object_count.h"
@@ -338,6 +341,49 @@ TEST_F(PipelineGL, OddSizesAndChangingViewportsStayWellBehaved) {
     small.Release();
     inside.Release();
     target.Release();
+}
+
+// The one type behind every program linked ahead of its first use (the blit, the stabilisation
+// and reveal, debris, the main variants): its states, and a failure remembered until the release.
+TEST_F(PipelineGL, LateProgramStartsOnceAndRemembersAFailureUntilTheRelease) {
+    using State = zelto::LateProgram::State;
+    const std::string_view copy(zelto::glsl::kCopy, zelto::glsl::kCopySize);
+    const std::string_view broken = "#version 410 core\nnot glsl\n";
+    int builds = 0;
+    auto building = [&builds](std::string_view fragment) {
+        return [&builds, fragment](ffglex::Shader& shader) {
+            ++builds;
+            return shader.CompileInBackground(zelto::FieldVertexText(), fragment);
+        };
+    };
+    zelto::LateProgram program;
+    EXPECT_EQ(program.Poll(), State::kNotStarted);
+    ASSERT_TRUE(program.Start(building(copy)));
+    EXPECT_NE(program.Poll(), State::kFailed);
+    EXPECT_EQ(program.Wait(), State::kReady);
+    EXPECT_TRUE(program.Start(building(copy)));
+    EXPECT_EQ(builds, 1) << "a program started is not built again";
+
+    program.Release();
+    EXPECT_EQ(program.Poll(), State::kNotStarted);
+    testing::internal::CaptureStdout();
+    program.Start(building(broken));
+    EXPECT_EQ(program.Wait(), State::kFailed);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Shader error: "), std::string::npos) << "the shader object logged it";
+    EXPECT_FALSE(program.Start(building(copy)));
+    EXPECT_EQ(program.Poll(), State::kFailed);
+    EXPECT_FALSE(program.Holds());
+    EXPECT_EQ(builds, 2) << "a failure is remembered";
+
+    program.Release();
+    EXPECT_FALSE(program.Failed()) << "until the release";
+    ASSERT_TRUE(program.Start(building(copy)));
+    EXPECT_EQ(program.Wait(), State::kReady);
+    program.Fail();
+    EXPECT_EQ(program.Poll(), State::kFailed);
+    EXPECT_EQ(builds, 3);
+    program.Release();
 }
 
 }  // namespace
